@@ -1,0 +1,55 @@
+#include "log_capture.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+
+namespace {
+
+std::mutex g_mutex;
+std::vector<LogLine>& lines()
+{
+    static std::vector<LogLine> captured;
+    return captured;
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) int __android_log_print(int prio, const char* tag,
+                                                                          const char* fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    va_list copy;
+    va_copy(copy, args);
+    const int n = std::vsnprintf(nullptr, 0, fmt, copy);
+    va_end(copy);
+    std::string text(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+    if (n > 0)
+        std::vsnprintf(&text[0], text.size() + 1, fmt, args);
+    va_end(args);
+
+    std::lock_guard<std::mutex> lock(g_mutex);
+    lines().push_back(LogLine{prio, tag ? tag : "", text});
+    return n;
+}
+
+std::vector<LogLine> captured_log()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return lines();
+}
+
+void clear_captured_log()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    lines().clear();
+}
+
+std::vector<std::string> captured_texts()
+{
+    std::vector<std::string> texts;
+    for (const LogLine& line : captured_log())
+        texts.push_back(line.text);
+    return texts;
+}
