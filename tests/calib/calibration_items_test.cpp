@@ -1,0 +1,2 @@
+// Calibration item selection.
+#include "records.h"
