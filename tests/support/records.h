@@ -33,44 +33,49 @@ private:
 };
 
 // A record of type T placed between guard bytes, the whole block filled
-// with a pattern. owned_by_plugin lists the [offset, offset + size) ranges
-// of T that an operation may change; everything else, guards included, must
-// keep the pattern.
+// with a pattern. After the test has filled what the host fills, snapshot()
+// takes the reference; changed_outside(allowed) then lists every byte, guards
+// included, that differs from the reference outside the allowed
+// [offset, offset + size) ranges of T (offsets are from the record's start,
+// negative in the front guard).
 template <typename T>
 class Guarded {
 public:
     static constexpr size_t kGuard = 64;
     static constexpr uint8_t kPattern = 0xA5;
 
-    Guarded() : storage_(sizeof(T) + 2 * kGuard + alignof(T), kPattern) {}
-    T* get() { return reinterpret_cast<T*>(base()); }
-    uint8_t* bytes() { return base(); }
+    Guarded() : storage_(sizeof(T) + 2 * kGuard + alignof(T), kPattern), reference_(storage_) {}
+    T* get() { return reinterpret_cast<T*>(base(storage_)); }
+    T* operator->() { return get(); }
+    uint8_t* bytes() { return base(storage_); }
+    void snapshot() { reference_ = storage_; }
 
-    // Byte offsets (from the record's start, negative in the front guard)
-    // that differ from the pattern outside the allowed ranges.
     std::vector<long> changed_outside(const std::vector<std::pair<size_t, size_t>>& allowed)
     {
         std::vector<long> changed;
-        const uint8_t* record = base();
+        const uint8_t* now = base(storage_);
+        const uint8_t* before = base(reference_);
         for (long i = -static_cast<long>(kGuard); i < static_cast<long>(sizeof(T) + kGuard); ++i) {
             bool inside = false;
             for (const auto& range : allowed)
                 inside = inside || (i >= static_cast<long>(range.first) &&
                                     i < static_cast<long>(range.first + range.second));
-            if (!inside && record[i] != kPattern)
+            if (!inside && now[i] != before[i])
                 changed.push_back(i);
         }
         return changed;
     }
 
 private:
-    uint8_t* base()
+    // The same offset into both copies, aligned for T in storage_.
+    uint8_t* base(std::vector<uint8_t>& bytes)
     {
-        uintptr_t p = reinterpret_cast<uintptr_t>(storage_.data()) + kGuard;
-        p = (p + alignof(T) - 1) / alignof(T) * alignof(T);
-        return reinterpret_cast<uint8_t*>(p);
+        uintptr_t start = reinterpret_cast<uintptr_t>(storage_.data()) + kGuard;
+        size_t offset = kGuard + (alignof(T) - start % alignof(T)) % alignof(T);
+        return bytes.data() + offset;
     }
     std::vector<uint8_t> storage_;
+    std::vector<uint8_t> reference_;
 };
 
 #define FIELD_RANGE(type, field) std::make_pair(offsetof(type, field), sizeof(((type*)nullptr)->field))

@@ -1,0 +1,65 @@
+# Checks the built plug-in file with readelf (run as `cmake -P`):
+#   -DREADELF=... -DLIBRARY=... -DEXPECTED_EXPORTS=a;b;... -DEXPECTED_NEEDED=x;y;...
+# The export list and the DT_NEEDED list must match exactly (DT_NEEDED in
+# order); the SONAME must be the file's unversioned name; the library must be
+# linked with a build id, immediate binding and RELRO.
+
+function(fail what)
+  message(FATAL_ERROR "${LIBRARY}: ${what}")
+endfunction()
+
+execute_process(COMMAND ${READELF} --wide --dyn-syms ${LIBRARY}
+  OUTPUT_VARIABLE syms RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  fail("readelf --dyn-syms failed")
+endif()
+# Defined global or weak symbols: "Num: Value Size Type Bind Vis Ndx Name".
+set(exports "")
+string(REPLACE "\n" ";" lines "${syms}")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^ *[0-9]+: +[0-9a-f]+ +[0-9]+ +[A-Z_]+ +(GLOBAL|WEAK|GNU_UNIQUE) +[A-Z]+ +([0-9]+|ABS) +([^ @]+)(@.*)?$")
+    list(APPEND exports "${CMAKE_MATCH_3}")
+    if(CMAKE_MATCH_4)
+      fail("exported name '${CMAKE_MATCH_3}${CMAKE_MATCH_4}' carries a version tag")
+    endif()
+  endif()
+endforeach()
+list(SORT exports)
+set(expected_exports ${EXPECTED_EXPORTS})
+list(SORT expected_exports)
+if(NOT exports STREQUAL expected_exports)
+  fail("exports are\n  ${exports}\nexpected\n  ${expected_exports}")
+endif()
+
+execute_process(COMMAND ${READELF} --wide --dynamic ${LIBRARY}
+  OUTPUT_VARIABLE dyn RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  fail("readelf --dynamic failed")
+endif()
+string(REGEX MATCHALL "\\(NEEDED\\)[^[]*\\[[^]]+\\]" needed_entries "${dyn}")
+set(needed "")
+foreach(entry IN LISTS needed_entries)
+  string(REGEX REPLACE ".*\\[([^]]+)\\]" "\\1" name "${entry}")
+  list(APPEND needed "${name}")
+endforeach()
+if(NOT needed STREQUAL EXPECTED_NEEDED)
+  fail("DT_NEEDED is\n  ${needed}\nexpected\n  ${EXPECTED_NEEDED}")
+endif()
+
+get_filename_component(file_name ${LIBRARY} NAME)
+if(NOT dyn MATCHES "\\(SONAME\\)[^[]*\\[${file_name}\\]")
+  fail("SONAME is not ${file_name}")
+endif()
+if(NOT dyn MATCHES "BIND_NOW" OR NOT dyn MATCHES "Flags: NOW")
+  fail("not linked with -z now")
+endif()
+
+execute_process(COMMAND ${READELF} --wide --program-headers --notes ${LIBRARY}
+  OUTPUT_VARIABLE headers RESULT_VARIABLE rc)
+if(NOT headers MATCHES "GNU_RELRO")
+  fail("no RELRO segment")
+endif()
+if(NOT headers MATCHES "NT_GNU_BUILD_ID")
+  fail("no build id")
+endif()
+message(STATUS "${file_name}: ${exports}; needs ${needed}")
