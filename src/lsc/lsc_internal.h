@@ -1,11 +1,62 @@
 // Lens-shading functions internal to the library.
+//
+// Not exported: the shared library hides them, and tests reach them by
+// linking zandrel_static, which is built from the same objects.
 #ifndef ZANDREL_LSC_INTERNAL_H
 #define ZANDREL_LSC_INTERNAL_H
 
+#include <stdint.h>
+
 #include "zandrel_eeprom.h"
+
+// Placement of one sensor mode's 13 x 10 mesh on the padded source grid, in
+// half-resolution units of the full pixel array (see mesh_rescale.cpp).
+// Signed 32-bit, as the host computes them; no size from INT_MIN to INT_MAX
+// overflows them (mesh_rescale.cpp says why).
+struct zandrel_mesh_geometry {
+    int32_t block_w;  // bw: node spacing of the output mode, its own units
+    int32_t block_h;  // bh
+    int32_t excess_x; // exX = 12 bw - W2
+    int32_t excess_y; // exY = 9 bh - H2
+    int32_t shift_x;  // hx = f ((exX + 1) >> 1)
+    int32_t shift_y;  // hy = f ((exY + 1) >> 1)
+    int32_t step_x;   // f bw
+    int32_t step_y;   // f bh
+    int32_t x0;       // first column of nodes, one source spacing (131) added
+    int32_t y0;       // first row of nodes, one source spacing (130) added
+};
+
+zandrel_mesh_geometry zandrel_mesh_geometry_for(int32_t width, int32_t height);
+
+// Position (x or y, half-resolution units plus one spacing) divided by the
+// source spacing (131.0 across, 130.0 down) in double precision and rounded
+// to single: the coordinate on the padded grid.
+float zandrel_grid_coordinate(int32_t position, double spacing);
+
+// A coordinate split into the grid cell it falls in and the fraction within
+// it, with the cell kept in [lowest, highest] (see mesh_rescale.cpp).
+struct zandrel_grid_cell {
+    int32_t index;
+    float t; // 0 <= t <= 1
+};
+
+zandrel_grid_cell zandrel_grid_cell_at(float coordinate, int32_t lowest, int32_t highest);
+
+// The cell ranges in which every grid node an interpolation reads exists:
+// bilinear reads index and index + 1, bicubic index - 1 to index + 2.
+constexpr int32_t kBilinearLastColumn = 17;
+constexpr int32_t kBilinearLastRow = 13;
+constexpr int32_t kBicubicLastColumn = 16;
+constexpr int32_t kBicubicLastRow = 12;
+
+// mesh_rolloff_V4_ScaleMesh_latest with a result: false when the scratch
+// grid could not be had (the failure line is logged and dst is untouched).
+bool zandrel_rescale_plane(const float* src, float* dst, int32_t width, int32_t height);
 
 // Rescales the four planes of src into the first 130 entries of the planes of
 // dst (plane 0, 1, 2, 3 in this order); neither header word is touched.
-void zandrel_scale_rolloff_table(const rolloff_table* src, rolloff_table* dst, int32_t width, int32_t height);
+// Every plane is attempted; the result is false if any of them could not be
+// written for want of scratch memory.
+bool zandrel_scale_rolloff_table(const rolloff_table* src, rolloff_table* dst, int32_t width, int32_t height);
 
 #endif
