@@ -30,6 +30,14 @@ inline float bits_float(uint32_t u)
     return f;
 }
 
+// The same value: identical bits, or both NaN. Which NaN an invalid
+// operation produces differs between targets (x86 gives the negative default
+// NaN, ARM the positive one), so NaN bits are never compared.
+inline bool same_value(float a, float b)
+{
+    return float_bits(a) == float_bits(b) || (a != a && b != b);
+}
+
 // A signalling NaN with a payload that no arithmetic produces: an entry that
 // still holds it was not written.
 constexpr uint32_t kUnwrittenBits = 0x7FA5A5A5u;
