@@ -1,0 +1,377 @@
+#include "analysis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "text_format.h"
+
+namespace zandrel_inspect {
+
+namespace {
+
+constexpr int kCentreNode = 6 * ROLLOFF_FULL_MESH_COLUMNS + 8;
+constexpr int kCornerNodes[4] = {0, ROLLOFF_FULL_MESH_COLUMNS - 1, 12 * ROLLOFF_FULL_MESH_COLUMNS,
+                                 ROLLOFF_FULL_MESH_ROWS * ROLLOFF_FULL_MESH_COLUMNS - 1};
+constexpr float kScale = 4095.0f;
+
+uint32_t le32(const std::vector<uint8_t>& bytes, size_t offset)
+{
+    return static_cast<uint32_t>(bytes[offset]) | static_cast<uint32_t>(bytes[offset + 1]) << 8 |
+           static_cast<uint32_t>(bytes[offset + 2]) << 16 | static_cast<uint32_t>(bytes[offset + 3]) << 24;
+}
+
+uint16_t le16(const std::vector<uint8_t>& bytes, size_t offset)
+{
+    return static_cast<uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
+}
+
+// Reads rolloff_table-laid planes out of the record.
+void read_full_planes(const std::vector<uint8_t>& record, size_t table_offset, FullPlanes& planes)
+{
+    for (int c = 0; c < kChannels; ++c)
+        std::memcpy(planes[c].data(), &record[table_offset + offsetof(rolloff_table, plane) + sizeof(float) * kFullNodes * c],
+                    sizeof(float) * kFullNodes);
+}
+
+RolloffTable read_rolloff(const std::vector<uint8_t>& record, int n)
+{
+    RolloffTable table;
+    const size_t base = LSC_ROLLOFF_TABLE_OFFSET(n);
+    std::memcpy(&table.header, &record[base], sizeof table.header);
+    for (int c = 0; c < kChannels; ++c)
+        std::memcpy(table.mode[c].data(), &record[base + offsetof(rolloff_table, plane) + sizeof(float) * kFullNodes * c],
+                    sizeof(float) * kModeNodes);
+    return table;
+}
+
+} // namespace
+
+void merge_range(Range& into, const Range& part)
+{
+    if (part.finite > 0) {
+        if (into.finite == 0) {
+            into.min = part.min;
+            into.max = part.max;
+        } else {
+            into.min = std::fmin(into.min, part.min);
+            into.max = std::fmax(into.max, part.max);
+        }
+    }
+    into.finite += part.finite;
+    into.non_finite += part.non_finite;
+}
+
+namespace {
+
+void derive_items(UnitReport& r)
+{
+    const bool vendor = (r.crc_flags & CRC_MODULEVENDOR_MASK) != 0;
+    const bool golden_eeprom = (r.crc_flags & CRC_GOLDENMODULEDATA_MASK) != 0;
+    const bool wb_crc = (r.crc_flags & CRC_WB_MASK) != 0;
+    const bool lsc_crc = (r.crc_flags & CRC_LSC_MASK) != 0;
+
+    std::string nothing;
+    if (!vendor) {
+        nothing = "module-vendor CRC failed (crc_flags bit 0x02 clear): nothing is offered";
+    } else if (r.kind == MODULE_NOT_SUPPORTED) {
+        nothing = format("module not supported: maker id 0x%02X is unknown and the actuator %s matches neither "
+                         "\"ak7345\" nor \"wv560\"",
+                         r.maker_id, r.configured_actuator ? ("\"" + *r.configured_actuator + "\"").c_str() : "(none)");
+    }
+    if (!nothing.empty()) {
+        for (ItemDecision& item : r.items) {
+            item.expected = false;
+            item.reason = nothing;
+        }
+        r.items[CALIB_ITEM_RESERVED].reason = "never offered by this plug-in";
+        return;
+    }
+
+    ItemDecision& af = r.items[CALIB_ITEM_AF];
+    af.expected = golden_eeprom;
+    af.reason = golden_eeprom ? "golden-module data in the EEPROM (crc_flags bit 0x04 set)"
+                              : "golden-module data not in the EEPROM (bit 0x04 clear): golden calibration in "
+                                "software, autofocus withheld";
+
+    ItemDecision& wb = r.items[CALIB_ITEM_WB];
+    if (!wb_crc) {
+        wb.expected = false;
+        wb.reason = "white-balance CRC failed (crc_flags bit 0x08 clear)";
+    } else {
+        wb.expected = true;
+        wb.reason = "white-balance CRC passed (bit 0x08) and the three unit values are valid";
+        for (int k = 0; k < 3; ++k) {
+            if (!r.unit_wb[k].valid) {
+                wb.expected = false;
+                wb.reason = format("unit white-balance value %d at byte %zu is 0x%08X, which marks it invalid", k + 1,
+                                   r.unit_wb[k].offset, r.unit_wb[k].raw);
+                break;
+            }
+        }
+    }
+
+    ItemDecision& lsc = r.items[CALIB_ITEM_LSC];
+    lsc.expected = lsc_crc;
+    lsc.reason = lsc_crc ? "lens-shading CRC passed (crc_flags bit 0x10 set)"
+                         : "lens-shading CRC failed (crc_flags bit 0x10 clear)";
+
+    r.items[CALIB_ITEM_RESERVED].expected = false;
+    r.items[CALIB_ITEM_RESERVED].reason = "never offered by this plug-in";
+}
+
+void add_warnings(UnitReport& r)
+{
+    auto warn = [&](std::string text) { r.warnings.push_back(std::move(text)); };
+
+    if (!is_known_maker_id(r.maker_id) && r.kind != MODULE_NOT_SUPPORTED)
+        warn(format("maker id 0x%02X is none of the known ids (QORIN 0x4F 0x44 0x45, VELTA 0x43 0x53): the module "
+                    "was taken for %s only because the configured actuator is \"%s\"",
+                    r.maker_id, kind_name(r.kind), r.configured_actuator ? r.configured_actuator->c_str() : ""));
+    if (r.kind == MODULE_NOT_SUPPORTED && (r.crc_flags & CRC_MODULEVENDOR_MASK))
+        warn(format("module not supported (maker id 0x%02X): no calibration is offered", r.maker_id));
+
+    for (int k = 0; k < 3; ++k) {
+        const WbValue& v = r.unit_wb[k];
+        if (!v.valid)
+            warn(format("unit white-balance value %d (byte %zu) is 0x%08X: invalid, white balance is not offered%s",
+                        k + 1, v.offset, v.raw, v.raw == 0 ? " (the plug-in still stores a ratio of 0)" : ""));
+    }
+    for (int k = 0; k < 3; ++k) {
+        const WbValue& v = r.golden_wb[k];
+        if (!v.valid)
+            warn(format("golden white-balance value %d (byte %zu) is 0x%08X: invalid, the golden arrays are left as "
+                        "the host had them",
+                        k + 1, v.offset, v.raw));
+    }
+
+    for (int c = 0; c < kChannels; ++c) {
+        bool all_ff = true, all_zero = true;
+        int zeros = 0;
+        for (uint16_t v : r.unit_raw[c]) {
+            all_ff = all_ff && v == 0xFFFF;
+            all_zero = all_zero && v == 0;
+            zeros += v == 0;
+        }
+        const size_t first = EEPROM_LSC_PLANE0_OFFSET + EEPROM_LSC_PLANE_BYTES * c;
+        if (all_ff)
+            warn(format("lens-shading plane %d (bytes %zu-%zu) is erased: all 0xFFFF (gain 16.0037 everywhere)", c,
+                        first, first + EEPROM_LSC_PLANE_BYTES - 1));
+        else if (all_zero)
+            warn(format("lens-shading plane %d (bytes %zu-%zu) is erased: all 0", c, first,
+                        first + EEPROM_LSC_PLANE_BYTES - 1));
+        else if (zeros > 0)
+            warn(format("lens-shading plane %d holds %d node%s of gain 0", c, zeros, zeros == 1 ? "" : "s"));
+    }
+
+    for (int c = 0; c < kChannels; ++c) {
+        int zero_units = 0;
+        for (float u : r.unit_mode[c])
+            zero_units += u == 0.0f;
+        if (zero_units > 0)
+            warn(format("channel %d: unit gain 0 at %d node%s of the mode mesh: the golden/unit ratio is infinite or "
+                        "NaN there",
+                        c, zero_units, zero_units == 1 ? "" : "s"));
+        const Range& q = r.ratio_range[c];
+        if (q.non_finite > 0 && zero_units == 0)
+            warn(format("channel %d: %d golden/unit ratio%s not finite", c, q.non_finite,
+                        q.non_finite == 1 ? " is" : "s are"));
+        if (q.finite > 0 && (q.min < kRatioLow || q.max > kRatioHigh))
+            warn(format("channel %d: golden/unit ratio %.4f..%.4f reaches outside %.2f..%.2f: unit and golden module "
+                        "shade very differently",
+                        c, q.min, q.max, kRatioLow, kRatioHigh));
+        if (r.lsc_applied && r.rolloff_after_range[c].non_finite > 0)
+            warn(format("channel %d: the corrected rolloff tables hold %d entries that are not finite", c,
+                        r.rolloff_after_range[c].non_finite));
+    }
+
+    for (int i = 0; i < CALIB_ITEM_COUNT; ++i)
+        if (r.items[i].offered != r.items[i].expected)
+            warn(format("the plug-in %s item %d (%s), but crc_flags and the values say it should %sbe offered",
+                        r.items[i].offered ? "offered" : "withheld", i, item_name(i),
+                        r.items[i].expected ? "" : "not "));
+    if (r.correction_consistent && !*r.correction_consistent)
+        warn("the corrected rolloff tables differ from host table x golden/unit ratio, renormalised");
+}
+
+} // namespace
+
+Range range_of(const float* values, int count)
+{
+    Range range;
+    for (int i = 0; i < count; ++i) {
+        const float v = values[i];
+        if (!std::isfinite(v)) {
+            ++range.non_finite;
+            continue;
+        }
+        if (range.finite == 0 || v < range.min)
+            range.min = v;
+        if (range.finite == 0 || v > range.max)
+            range.max = v;
+        ++range.finite;
+    }
+    return range;
+}
+
+MeshStats mesh_stats(const float* plane)
+{
+    MeshStats stats;
+    stats.range = range_of(plane, kFullNodes);
+    stats.centre = plane[kCentreNode];
+    float sum = 0.0f;
+    for (int node : kCornerNodes)
+        sum += plane[node];
+    stats.corner_mean = sum / 4.0f;
+    stats.corner_over_centre = static_cast<double>(stats.corner_mean) / stats.centre;
+    return stats;
+}
+
+const char* kind_name(module_kind kind)
+{
+    switch (kind) {
+    case MODULE_QORIN:
+        return "MODULE_QORIN";
+    case MODULE_VELTA:
+        return "MODULE_VELTA";
+    case MODULE_NOT_SUPPORTED:
+        return "MODULE_NOT_SUPPORTED";
+    default:
+        return "unknown kind";
+    }
+}
+
+const char* item_name(int index)
+{
+    static const char* const kNames[CALIB_ITEM_COUNT] = {"autofocus", "white balance", "lens shading", "fourth item"};
+    return index >= 0 && index < CALIB_ITEM_COUNT ? kNames[index] : "?";
+}
+
+bool is_known_maker_id(uint8_t id)
+{
+    return id == 0x4F || id == 0x44 || id == 0x45 || id == 0x43 || id == 0x53;
+}
+
+UnitReport inspect_unit(const Plugin& plugin, const std::string& file, ImageFormat format_detected,
+                        const std::vector<uint8_t>& image, const StartSettings& settings,
+                        const std::vector<uint8_t>& record, const std::string& record_source)
+{
+    UnitReport r;
+    r.file = file;
+    r.image_bytes = image.size();
+    r.format = format_detected;
+    r.crc_flags = settings.crc_flags;
+    r.configured_actuator = settings.actuator;
+    r.width = settings.width;
+    r.height = settings.height;
+    r.record_source = record_source;
+    r.maker_id = image[EEPROM_MAKER_ID_OFFSET];
+    r.golden_source = (settings.crc_flags & CRC_GOLDENMODULEDATA_MASK) ? GOLDEN_MODULE_CAL_EEPROM
+                                                                        : GOLDEN_MODULE_CAL_SOFTWARE;
+
+    // The kind as the plug-in decides it, with the same configured actuator.
+    r.kind = identify_module(plugin, r.maker_id, settings.actuator);
+    r.decided_by = is_known_maker_id(r.maker_id) ? "maker id"
+                   : r.kind != MODULE_NOT_SUPPORTED ? "actuator name"
+                                                    : "neither";
+
+    CameraStartInput input;
+    input.image = &image;
+    input.crc_flags = settings.crc_flags;
+    input.actuator = settings.actuator;
+    input.width = settings.width;
+    input.height = settings.height;
+    input.lsc_record = &record;
+    input.call_all = settings.call_all;
+    CameraStartResult start = run_camera_start(plugin, input);
+
+    r.slots = start.slots;
+    r.actuator_name = start.actuator_name;
+    r.log = start.log;
+    for (int i = 0; i < CALIB_ITEM_COUNT; ++i)
+        r.items[i].offered = start.calib_items[i] == 1;
+    for (int w = 0; w < 9; ++w) {
+        r.af_words[w] = start.af_after[w];
+        r.af_written[w] = start.af_after[w] != start.af_before[w];
+    }
+
+    const size_t unit_at[3] = {EEPROM_UNIT_WB1_OFFSET, EEPROM_UNIT_WB2_OFFSET, EEPROM_UNIT_WB3_OFFSET};
+    const size_t golden_at[3] = {EEPROM_GOLDEN_WB1_OFFSET, EEPROM_GOLDEN_WB2_OFFSET, EEPROM_GOLDEN_WB3_OFFSET};
+    const float unit_ratio[3] = {start.wb_ratio1[0], start.wb_ratio2[0], start.wb_ratio3};
+    for (int k = 0; k < 3; ++k) {
+        const uint32_t u = le32(image, unit_at[k]);
+        r.unit_wb[k] = WbValue{unit_at[k], u, unit_ratio[k], u != EEPROM_WB_INVALID_LOW && u != EEPROM_WB_INVALID_HIGH};
+        const uint32_t g = le32(image, golden_at[k]);
+        r.golden_wb[k] = WbValue{golden_at[k], g, static_cast<float>(g) / kScale,
+                                 g != EEPROM_WB_INVALID_LOW && g != EEPROM_WB_INVALID_HIGH};
+    }
+    std::memcpy(r.wb_ratio1, start.wb_ratio1, sizeof r.wb_ratio1);
+    std::memcpy(r.wb_ratio2, start.wb_ratio2, sizeof r.wb_ratio2);
+    r.wb_ratio3 = start.wb_ratio3;
+    r.golden_written = start.golden_written;
+    std::memcpy(r.golden_arrays, start.golden_wb, sizeof r.golden_arrays);
+
+    // Lens shading, step by step as the plug-in goes: the unit mesh from the
+    // EEPROM, the golden table converted, both rescaled with the plug-in's
+    // own rescaler, and their ratio.
+    for (int c = 0; c < kChannels; ++c)
+        for (int i = 0; i < kFullNodes; ++i) {
+            r.unit_raw[c][i] = le16(image, EEPROM_LSC_PLANE0_OFFSET + EEPROM_LSC_PLANE_BYTES * c + 2 * i);
+            r.unit_mesh[c][i] = static_cast<float>(r.unit_raw[c][i]) / kScale;
+        }
+    read_full_planes(record, LSC_GOLDEN_TABLE_OFFSET, r.golden_table);
+    read_full_planes(start.lsc_after, LSC_GOLDEN_TABLE_OFFSET, r.golden_table_after);
+    for (int c = 0; c < kChannels; ++c) {
+        for (int i = 0; i < kFullNodes; ++i)
+            r.golden_mesh[c][i] = r.golden_table[c][i] / kScale;
+        float unit_dst[kFullNodes] = {};
+        float golden_dst[kFullNodes] = {};
+        plugin.scale_mesh(r.unit_mesh[c].data(), unit_dst, settings.width, settings.height);
+        plugin.scale_mesh(r.golden_mesh[c].data(), golden_dst, settings.width, settings.height);
+        for (int k = 0; k < kModeNodes; ++k) {
+            r.unit_mode[c][k] = unit_dst[k];
+            r.golden_mode[c][k] = golden_dst[k];
+            r.ratio[c][k] = golden_dst[k] / unit_dst[k];
+        }
+        r.unit_stats[c] = mesh_stats(r.unit_mesh[c].data());
+        r.golden_stats[c] = mesh_stats(r.golden_mesh[c].data());
+        r.ratio_range[c] = range_of(r.ratio[c].data(), kModeNodes);
+    }
+    for (int n = 0; n < LSC_ROLLOFF_TABLE_COUNT; ++n) {
+        r.rolloff_before.push_back(read_rolloff(record, n));
+        r.rolloff_after.push_back(read_rolloff(start.lsc_after, n));
+        for (int c = 0; c < kChannels; ++c) {
+            merge_range(r.rolloff_before_range[c], range_of(r.rolloff_before[n].mode[c].data(), kModeNodes));
+            merge_range(r.rolloff_after_range[c], range_of(r.rolloff_after[n].mode[c].data(), kModeNodes));
+        }
+    }
+
+    for (int slot : r.slots)
+        r.lsc_applied = r.lsc_applied || slot == 5;
+    if (r.lsc_applied && plugin.normalize != nullptr) {
+        // Every table multiplied by the ratio and renormalised by the
+        // plug-in's own normaliser must give what slot 5 left; the golden
+        // table must hold its values divided by 4095.
+        bool same = std::memcmp(r.golden_table_after.data(), r.golden_mesh.data(), sizeof r.golden_mesh) == 0;
+        for (int n = 0; n < LSC_ROLLOFF_TABLE_COUNT && same; ++n) {
+            // A record may end with entry 129 of table 11's last plane; the
+            // normaliser reads nothing past it either.
+            rolloff_table table{};
+            const size_t base = LSC_ROLLOFF_TABLE_OFFSET(n);
+            std::memcpy(&table, &record[base], std::min(sizeof table, record.size() - base));
+            for (int c = 0; c < kChannels; ++c)
+                for (int k = 0; k < kModeNodes; ++k)
+                    table.plane[c][k] = table.plane[c][k] * r.ratio[c][k];
+            plugin.normalize(&table);
+            for (int c = 0; c < kChannels; ++c)
+                same = same && std::memcmp(table.plane[c], r.rolloff_after[n].mode[c].data(), sizeof(float) * kModeNodes) == 0;
+        }
+        r.correction_consistent = same;
+    }
+
+    derive_items(r);
+    add_warnings(r);
+    return r;
+}
+
+} // namespace zandrel_inspect

@@ -1,0 +1,68 @@
+#include "log_capture.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+
+namespace zandrel_inspect {
+
+namespace {
+
+std::mutex g_log_mutex;
+
+std::vector<LogLine>& log_lines()
+{
+    static std::vector<LogLine> lines;
+    return lines;
+}
+
+} // namespace
+
+std::vector<LogLine> captured_log()
+{
+    std::lock_guard<std::mutex> lock(g_log_mutex);
+    return log_lines();
+}
+
+void clear_log()
+{
+    std::lock_guard<std::mutex> lock(g_log_mutex);
+    log_lines().clear();
+}
+
+std::string logcat_line(const LogLine& line)
+{
+    // Android's priorities: 2 VERBOSE .. 7 FATAL, 8 SILENT.
+    static const char kLetters[] = "??VDIWEFS";
+    const char letter = line.priority >= 0 && line.priority <= 8 ? kLetters[line.priority] : '?';
+    std::string text = line.text;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return std::string(1, letter) + " " + line.tag + ": " + text;
+}
+
+void append_log_line(int priority, const char* tag, std::string text)
+{
+    std::lock_guard<std::mutex> lock(g_log_mutex);
+    log_lines().push_back(LogLine{priority, tag ? tag : "", std::move(text)});
+}
+
+} // namespace zandrel_inspect
+
+// Takes the place of liblog's function for the plug-in (see the header).
+extern "C" __attribute__((visibility("default"))) int __android_log_print(int prio, const char* tag, const char* fmt,
+                                                                          ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    va_list copy;
+    va_copy(copy, args);
+    const int n = std::vsnprintf(nullptr, 0, fmt, copy);
+    va_end(copy);
+    std::string text(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+    if (n > 0)
+        std::vsnprintf(&text[0], text.size() + 1, fmt, args);
+    va_end(args);
+    zandrel_inspect::append_log_line(prio, tag, std::move(text));
+    return n;
+}

@@ -1,0 +1,175 @@
+#include "options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+namespace zandrel_inspect {
+
+namespace {
+
+// Whole decimal (or, with hex, 0x-prefixed) number, optional sign, nothing
+// else; false when it is not one or does not fit in long long.
+bool parse_integer(const std::string& text, bool hex_allowed, long long& value)
+{
+    errno = 0;
+    if (text.empty() || text.find_first_of(" \t\n") != std::string::npos)
+        return false;
+    const bool hex = hex_allowed && text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const char* begin = text.c_str() + (hex ? 2 : 0);
+    if (hex && (*begin == '-' || *begin == '+'))
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtoll(begin, &end, hex ? 16 : 10);
+    return errno == 0 && end != begin && *end == '\0';
+}
+
+const char kHelpFooter[] = R"(
+One camera start per image, the operations in the order of their slots:
+0 calibration items, 1 formatting, then for the items offered 3 autofocus,
+4 the host's white balance and 5 lens shading, and 8 the actuator name.
+
+Images are raw binary dumps or hex text (hex pairs separated by white space,
+optional 0x prefixes, optional address column such as "0040:"), told apart
+automatically; each must hold at least 4288 bytes.
+
+Exit status: 0 done, 1 a file could not be read or written, 2 bad command line.
+
+Examples:
+  zandrel-inspect samples/qorin.bin
+  zandrel-inspect --json out/units.json --png out samples/qorin.bin samples/velta.bin
+  zandrel-inspect --crc-flags 0x1A --actuator wv560 --mode 1052x780 unit.hex
+  zandrel-inspect --sample velta -o samples/velta.bin)";
+
+} // namespace
+
+bool parse_mode(const std::string& text, int32_t& width, int32_t& height, std::string& error)
+{
+    const std::string quoted = "--mode '" + text + "': ";
+    const size_t x = text.find_first_of("xX");
+    if (x == std::string::npos || text.find_first_of("xX", x + 1) != std::string::npos) {
+        error = quoted + "expected WIDTHxHEIGHT, two whole numbers such as 4208x3120";
+        return false;
+    }
+    const std::string parts[2] = {text.substr(0, x), text.substr(x + 1)};
+    const char* names[2] = {"width", "height"};
+    int32_t values[2];
+    for (int i = 0; i < 2; ++i) {
+        long long v = 0;
+        if (!parse_integer(parts[i], false, v) && errno != ERANGE) {
+            error = quoted + names[i] + " '" + parts[i] + "' is not a whole number";
+            return false;
+        }
+        if (errno == ERANGE || v < INT32_MIN || v > INT32_MAX) {
+            error = quoted + names[i] + " " + parts[i] + " does not fit in 32 signed bits (" +
+                    std::to_string(INT32_MIN) + " .. " + std::to_string(INT32_MAX) + ")";
+            return false;
+        }
+        values[i] = static_cast<int32_t>(v);
+    }
+    width = values[0];
+    height = values[1];
+    return true;
+}
+
+bool parse_crc_flags(const std::string& text, uint8_t& flags, std::string& error)
+{
+    long long v = 0;
+    if (!parse_integer(text, true, v) || v < 0 || v > 255) {
+        error = "--crc-flags '" + text + "': expected a number from 0 to 255 (0x00 .. 0xFF), e.g. 0x1E";
+        return false;
+    }
+    flags = static_cast<uint8_t>(v);
+    return true;
+}
+
+ParsedCommandLine parse_command_line(int argc, const char* const* argv)
+{
+    ParsedCommandLine parsed;
+    Options& o = parsed.options;
+
+    CLI::App app("Runs the zandrel EEPROM plug-in on module EEPROM images as the camera host does, and reports what "
+                 "it decided and computed.",
+                 "zandrel-inspect");
+    app.footer(kHelpFooter);
+    app.get_formatter()->column_width(28);
+
+    std::string crc_text, mode_text, sample_text;
+    std::string plugin, actuator, lsc_record, json, png_dir;
+    app.add_option("images", o.images, "EEPROM images (raw binary or hex text)")->type_name("IMAGE...");
+    app.add_option("--plugin", plugin, "plug-in library to load (default: the one built with the tool)")
+        ->type_name("PATH");
+    app.add_option("--crc-flags", crc_text, "crc_flags the host found (default 0x1E: all four sections correct)")
+        ->type_name("N");
+    app.add_option("--actuator", actuator, "actuator name the host is configured with (default: none)")
+        ->type_name("NAME");
+    app.add_option("--mode", mode_text, "sensor output size (default 4208x3120)")->type_name("WxH");
+    app.add_option("--lsc-record", lsc_record,
+                   "host lens-shading tuning record, raw, >= 62936 bytes (default: built from the lens model)")
+        ->type_name("FILE");
+    app.add_flag("--all-slots", o.all_slots, "call slots 3, 4 and 5 even for items not offered");
+    app.add_option("--json", json, "write every figure and the full tables as JSON ('-': standard output)")
+        ->type_name("FILE");
+    app.add_option("--png", png_dir, "write heatmaps of the meshes, ratios and a corrected table")->type_name("DIR");
+    app.add_option("--png-table", o.png_table, "rolloff table shown in the heatmaps (default 0)")
+        ->type_name("0..11")
+        ->check(CLI::Range(0, LSC_ROLLOFF_TABLE_COUNT - 1));
+    app.add_option("--sample", sample_text, "write a synthetic image of that maker instead (with -o)")
+        ->type_name("qorin|velta")
+        ->check(CLI::IsMember({"qorin", "velta"}));
+    app.add_option("-o,--output", o.output, "file the --sample image goes to")->type_name("FILE");
+    app.add_option("--seed", o.seed, "unit of the --sample model (default 1, as in samples/)")->type_name("N");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        parsed.exit_status = kExitOk;
+        parsed.message = app.help();
+        return parsed;
+    } catch (const CLI::ParseError& e) {
+        parsed.exit_status = kExitUsage;
+        parsed.message = e.what();
+        return parsed;
+    }
+
+    auto given = [&app](const char* name) { return app.count(name) > 0; };
+    auto fail = [&parsed](std::string message) {
+        parsed.exit_status = kExitUsage;
+        parsed.message = std::move(message);
+        return parsed;
+    };
+    std::string error;
+    if (given("--crc-flags") && !parse_crc_flags(crc_text, o.crc_flags, error))
+        return fail(error);
+    if (given("--mode") && !parse_mode(mode_text, o.width, o.height, error))
+        return fail(error);
+    if (given("--plugin"))
+        o.plugin = plugin;
+    if (given("--actuator"))
+        o.actuator = actuator;
+    if (given("--lsc-record"))
+        o.lsc_record = lsc_record;
+    if (given("--json"))
+        o.json = json;
+    if (given("--png"))
+        o.png_dir = png_dir;
+
+    if (given("--sample")) {
+        o.sample = sample_text == "qorin" ? Maker::Qorin : Maker::Velta;
+        if (!given("--output"))
+            return fail("--sample needs -o FILE, the file the image goes to");
+        if (!o.images.empty())
+            return fail("--sample writes an image and reads none: drop " + o.images.front());
+    } else {
+        if (given("--output") || given("--seed"))
+            return fail("-o and --seed go with --sample");
+        if (o.images.empty())
+            return fail("no EEPROM image given (see --help)");
+    }
+    return parsed;
+}
+
+} // namespace zandrel_inspect

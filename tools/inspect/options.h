@@ -1,0 +1,62 @@
+// The command line of zandrel-inspect.
+#ifndef ZANDREL_TOOLS_OPTIONS_H
+#define ZANDREL_TOOLS_OPTIONS_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lsc_model.h"
+
+namespace zandrel_inspect {
+
+// Exit statuses: 0 done, 1 an input or output file is bad, 2 the command
+// line is wrong.
+constexpr int kExitOk = 0;
+constexpr int kExitBadFile = 1;
+constexpr int kExitUsage = 2;
+
+// Every section CRC found correct: vendor, golden data, white balance, lens
+// shading (0x02 | 0x04 | 0x08 | 0x10).
+constexpr uint8_t kDefaultCrcFlags = 0x1E;
+
+struct Options {
+    std::vector<std::string> images;
+    std::optional<std::string> plugin;
+    uint8_t crc_flags = kDefaultCrcFlags;
+    std::optional<std::string> actuator; // none: the host answers null
+    int32_t width = 4208;
+    int32_t height = 3120;
+    std::optional<std::string> lsc_record;
+    bool all_slots = false;
+    std::optional<std::string> json; // "-" for standard output
+    std::optional<std::string> png_dir;
+    int png_table = 0;
+    // --sample MAKER -o FILE [--seed N]
+    std::optional<Maker> sample;
+    std::string output;
+    uint32_t seed = 1;
+};
+
+struct ParsedCommandLine {
+    // When set, the program prints `message` (help text to standard output,
+    // anything else as one line to standard error) and exits with it.
+    std::optional<int> exit_status;
+    std::string message;
+    Options options;
+};
+
+ParsedCommandLine parse_command_line(int argc, const char* const* argv);
+
+// "WxH" (also "WXH"), each a decimal integer with an optional sign that
+// fits in 32 signed bits. On failure returns false with a one-line reason.
+bool parse_mode(const std::string& text, int32_t& width, int32_t& height, std::string& error);
+
+// 0 .. 255, decimal or with a 0x prefix. On failure returns false with a
+// one-line reason.
+bool parse_crc_flags(const std::string& text, uint8_t& flags, std::string& error);
+
+} // namespace zandrel_inspect
+
+#endif

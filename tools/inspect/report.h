@@ -1,0 +1,22 @@
+// The text report of one camera start, for a person at a terminal.
+#ifndef ZANDREL_TOOLS_REPORT_H
+#define ZANDREL_TOOLS_REPORT_H
+
+#include <string>
+
+#include "analysis.h"
+
+namespace zandrel_inspect {
+
+std::string text_report(const UnitReport& unit);
+
+// Where each of the nine autofocus words comes from, for a module of that
+// kind ("EEPROM slot 1, byte 136, low 16 bits").
+std::string af_word_source(int word, module_kind kind);
+
+// Field names of the nine autofocus words, af_module_id first.
+extern const char* const kAfWordNames[9];
+
+} // namespace zandrel_inspect
+
+#endif
