@@ -1,0 +1,164 @@
+// Cost of the lens-shading path: one 17 x 13 plane rescaled to the 13 x 10
+// mesh of each sensor mode, and the whole calibration (eight plane rescales,
+// the golden division, the correction and renormalisation of the twelve
+// rolloff tables). "allocs" and "frees" are the plug-in's heap calls per
+// call of the operation.
+//
+//   build/bench/bench/zandrel_bench
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "zandrel_eeprom.h"
+
+extern "C" void* __real_malloc(size_t size);
+extern "C" void __real_free(void* p);
+
+namespace {
+
+// Single-threaded: the benchmarks run one thread.
+uint64_t g_mallocs = 0;
+uint64_t g_frees = 0;
+
+} // namespace
+
+extern "C" void* __wrap_malloc(size_t size)
+{
+    ++g_mallocs;
+    return __real_malloc(size);
+}
+
+extern "C" void __wrap_free(void* p)
+{
+    if (p != nullptr)
+        ++g_frees;
+    __real_free(p);
+}
+
+namespace {
+
+// A smooth, centre-bright-corners-dark gain plane, as a lens gives.
+std::vector<float> shading_plane(float strength)
+{
+    std::vector<float> plane(ROLLOFF_PLANE_ENTRIES);
+    for (int r = 0; r < ROLLOFF_FULL_MESH_ROWS; ++r)
+        for (int c = 0; c < ROLLOFF_FULL_MESH_COLUMNS; ++c) {
+            const float dx = static_cast<float>(c - 8) / 8.0f;
+            const float dy = static_cast<float>(r - 6) / 6.0f;
+            plane[r * ROLLOFF_FULL_MESH_COLUMNS + c] = 1.0f + strength * (dx * dx + dy * dy);
+        }
+    return plane;
+}
+
+class AllocationCounters {
+public:
+    AllocationCounters() : mallocs_(g_mallocs), frees_(g_frees) {}
+    void report(benchmark::State& state) const
+    {
+        state.counters["allocs"] =
+            benchmark::Counter(static_cast<double>(g_mallocs - mallocs_), benchmark::Counter::kAvgIterations);
+        state.counters["frees"] =
+            benchmark::Counter(static_cast<double>(g_frees - frees_), benchmark::Counter::kAvgIterations);
+    }
+
+private:
+    uint64_t mallocs_;
+    uint64_t frees_;
+};
+
+void BM_RescalePlane(benchmark::State& state)
+{
+    const int32_t width = static_cast<int32_t>(state.range(0));
+    const int32_t height = static_cast<int32_t>(state.range(1));
+    const std::vector<float> src = shading_plane(1.5f);
+    float dst[ROLLOFF_PLANE_ENTRIES];
+    const AllocationCounters counters;
+    for (auto _ : state) {
+        mesh_rolloff_V4_ScaleMesh_latest(src.data(), dst, width, height);
+        benchmark::DoNotOptimize(dst);
+        benchmark::ClobberMemory();
+    }
+    counters.report(state);
+}
+BENCHMARK(BM_RescalePlane)
+    ->ArgNames({"width", "height"})
+    ->Args({4208, 3120})
+    ->Args({4144, 2332})
+    ->Args({1024, 576})
+    ->Args({1052, 780})
+    ->Args({2000, 1500}); // no listed mode
+
+// A tuning record and an EEPROM image with plausible gains. The operation
+// works in place (every call divides the golden table again), so the
+// record is restored before each call, outside the timed part.
+struct CalibrationInputs {
+    std::vector<uint32_t> pristine = std::vector<uint32_t>(LSC_TUNE_MIN_SIZE / 4, 0x3F800000u); // 1.0f
+    std::vector<uint32_t> record = pristine;
+    std::vector<uint8_t> eeprom = std::vector<uint8_t>(EEPROM_MIN_SIZE, 0);
+
+    CalibrationInputs()
+    {
+        uint8_t* bytes = reinterpret_cast<uint8_t*>(pristine.data());
+        rolloff_table* golden = reinterpret_cast<rolloff_table*>(bytes + LSC_GOLDEN_TABLE_OFFSET);
+        const std::vector<float> golden_plane = shading_plane(1.2f);
+        const std::vector<float> unit_plane = shading_plane(1.3f);
+        for (int c = 0; c < ROLLOFF_PLANE_COUNT; ++c)
+            for (int i = 0; i < ROLLOFF_PLANE_ENTRIES; ++i) {
+                golden->plane[c][i] = 4095.0f * golden_plane[i];
+                const uint16_t unit = static_cast<uint16_t>(4095.0f * unit_plane[i]);
+                const size_t at = EEPROM_LSC_PLANE0_OFFSET + EEPROM_LSC_PLANE_BYTES * c + 2 * i;
+                eeprom[at] = static_cast<uint8_t>(unit);
+                eeprom[at + 1] = static_cast<uint8_t>(unit >> 8);
+            }
+        for (int n = 0; n < LSC_ROLLOFF_TABLE_COUNT; ++n) {
+            rolloff_table* t = reinterpret_cast<rolloff_table*>(bytes + LSC_ROLLOFF_TABLE_OFFSET(n));
+            for (int c = 0; c < ROLLOFF_PLANE_COUNT; ++c)
+                for (int k = 0; k < ROLLOFF_MODE_MESH_ENTRIES; ++k)
+                    t->plane[c][k] = 1.0f + 0.002f * static_cast<float>(k + 7 * n + 3 * c);
+        }
+        record = pristine;
+    }
+    void restore() { std::memcpy(record.data(), pristine.data(), LSC_TUNE_MIN_SIZE); }
+};
+
+void BM_LensShadingCalibration(benchmark::State& state)
+{
+    CalibrationInputs inputs;
+    calib_context* ctx = new calib_context{};
+    ctx->eeprom_buf = inputs.eeprom.data();
+    ctx->lsc_tune_ptr = inputs.record.data();
+    ctx->output_width = static_cast<int32_t>(state.range(0));
+    ctx->output_height = static_cast<int32_t>(state.range(1));
+    const AllocationCounters counters;
+    for (auto _ : state) {
+        state.PauseTiming();
+        inputs.restore();
+        state.ResumeTiming();
+        zandrel_lensshading_calibration(ctx);
+        benchmark::ClobberMemory();
+    }
+    counters.report(state);
+    delete ctx;
+}
+BENCHMARK(BM_LensShadingCalibration)->ArgNames({"width", "height"})->Args({4208, 3120})->Args({1024, 576});
+
+// The restore alone, with the same pause around it: what the timing loop
+// adds to the calibration's figure.
+void BM_PausedRestoreOnly(benchmark::State& state)
+{
+    CalibrationInputs inputs;
+    for (auto _ : state) {
+        state.PauseTiming();
+        inputs.restore();
+        state.ResumeTiming();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_PausedRestoreOnly);
+
+} // namespace
+
+BENCHMARK_MAIN();
