@@ -167,7 +167,7 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv)
         if (given("--output") || given("--seed"))
             return fail("-o and --seed go with --sample");
         if (o.images.empty())
-            return fail("no EEPROM image given (see --help)");
+            return fail("no EEPROM image given");
     }
     return parsed;
 }

@@ -89,7 +89,7 @@ bool prepare_folder_as(const std::string& path, const std::string& label, std::v
     struct stat st;
     if (stat(path.c_str(), &st) == 0) {
         if (!S_ISDIR(st.st_mode)) {
-            error = "cannot write" + in + ": " + (label.empty() ? "it" : path) + " is a file, not a folder";
+            error = "cannot write: " + (label.empty() ? "it" : path) + " is a file, not a folder";
             return false;
         }
     } else {
@@ -193,9 +193,13 @@ bool StagedOutputs::stage_png(const std::string& path, const RgbImage& image, st
         return false;
     }
     const bool ok = write_png(image, file, error);
-    const bool flushed = std::fflush(file) == 0;
-    const int saved = errno;
-    std::fclose(file);
+    // A full disk may show only when the buffer is flushed or the file closed.
+    bool flushed = std::fflush(file) == 0;
+    int saved = errno;
+    if (std::fclose(file) != 0 && flushed) {
+        flushed = false;
+        saved = errno;
+    }
     if (ok && !flushed) {
         errno = saved;
         error = "cannot write: " + errno_text();

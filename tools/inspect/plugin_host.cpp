@@ -42,8 +42,12 @@ bool load_plugin(const std::string& path, Plugin& plugin, std::string& error)
     dlerror();
     void* handle = dlopen(open_path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
+        // dlerror() begins with the path, which the caller's message names.
         const char* reason = dlerror();
-        error = std::string("plug-in will not load: ") + (reason ? reason : "unknown reason");
+        std::string text = reason ? reason : "unknown reason";
+        if (text.compare(0, open_path.size() + 2, open_path + ": ") == 0)
+            text.erase(0, open_path.size() + 2);
+        error = "plug-in will not load: " + text;
         return false;
     }
     using OpenLibFn = const eeprom_operation_table* (*)();

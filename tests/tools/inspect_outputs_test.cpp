@@ -1,0 +1,199 @@
+// zandrel-inspect's files: the heatmaps decode to pictures of the size the
+// JSON names, and every bad input ends the run with one line naming the file
+// and the reason, a non-zero status and no file written.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tool_runner.h"
+
+namespace {
+
+using nlohmann::json;
+
+TEST(InspectOutputs, HeatmapsDecodeToTheSizesTheJsonNames)
+{
+    TempDir dir;
+    const ToolRun run = run_tool({"--png", dir.file("png"), "--png-table", "7", "--json", dir.file("out/units.json"),
+                                  sample_path("qorin.bin"), sample_path("velta.bin")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("Files written:\n"), std::string::npos);
+    const json doc = json::parse(read_bytes(dir.file("out/units.json")));
+
+    const std::vector<std::string> expected_files = {"png/qorin-unit-mesh.png", "png/qorin-golden-mesh.png",
+                                                     "png/qorin-ratio.png",     "png/qorin-rolloff-7.png",
+                                                     "png/velta-unit-mesh.png", "png/velta-golden-mesh.png",
+                                                     "png/velta-ratio.png",     "png/velta-rolloff-7.png"};
+    std::vector<std::string> listed;
+    for (const json& unit : doc["units"]) {
+        ASSERT_EQ(unit["pictures"].size(), 4u);
+        int sizes[4][2];
+        for (size_t p = 0; p < 4; ++p) {
+            const json& picture = unit["pictures"][p];
+            const std::string file = picture["file"].get<std::string>();
+            SCOPED_TRACE(file);
+            listed.push_back(file.substr(dir.path().size() + 1));
+            const DecodedPng png = decode_png(file);
+            ASSERT_TRUE(png.ok) << png.error;
+            EXPECT_EQ(png.width, picture["width"].get<int>());
+            EXPECT_EQ(png.height, picture["height"].get<int>());
+            sizes[p][0] = png.width;
+            sizes[p][1] = png.height;
+            // Four panels of at least one 36-pixel cell per node.
+            const int columns = p < 2 ? 17 : 13, rows = p < 2 ? 13 : 10;
+            EXPECT_GE(png.width, 2 * columns * 36);
+            EXPECT_GE(png.height, 2 * rows * 36);
+            // A heatmap, not a blank page: many colours.
+            std::set<uint32_t> colours;
+            for (size_t i = 0; i + 2 < png.rgb.size(); i += 3)
+                colours.insert(png.rgb[i] << 16 | png.rgb[i + 1] << 8 | png.rgb[i + 2]);
+            EXPECT_GT(colours.size(), 50u);
+        }
+        // Unit and golden mesh share one layout.
+        EXPECT_EQ(sizes[0][0], sizes[1][0]);
+        EXPECT_EQ(sizes[0][1], sizes[1][1]);
+    }
+    EXPECT_EQ(listed, expected_files);
+    // Nothing but the outputs: no temporary file is left.
+    std::vector<std::string> all = dir.contents();
+    std::sort(all.begin(), all.end());
+    std::vector<std::string> expected = expected_files;
+    expected.insert(expected.end(), {"png", "out", "out/units.json"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(all, expected);
+}
+
+TEST(InspectOutputs, ImagesOfOneNameGetPicturesOfTheirOwn)
+{
+    TempDir dir;
+    mkdir(dir.file("a").c_str(), 0755);
+    write_bytes(dir.file("a/qorin.bin"), read_bytes(sample_path("qorin.bin")));
+    const ToolRun run =
+        run_tool({"--png", dir.file("png"), "--json", "-", sample_path("qorin.bin"), dir.file("a/qorin.bin")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const json doc = json::parse(run.out);
+    EXPECT_EQ(doc["units"][0]["pictures"][0]["file"].get<std::string>(), dir.file("png/qorin-unit-mesh.png"));
+    EXPECT_EQ(doc["units"][1]["pictures"][0]["file"].get<std::string>(), dir.file("png/qorin-2-unit-mesh.png"));
+}
+
+enum class Setup { None, Unwritable };
+
+struct BadInputCase {
+    const char* name;
+    // Arguments; "@" stands for the test's folder, "#" for the samples.
+    std::vector<std::string> args;
+    int status;
+    const char* names; // the file or option the message must name ("@/..."), first on the line
+    const char* reason;
+    bool needs_permissions = false; // meaningless for root, who may write and read anything
+};
+
+const BadInputCase kBadInputs[] = {
+    {"missing image", {"@/none.bin"}, 1, "@/none.bin", "cannot open: No such file or directory"},
+    {"folder as image", {"@/dir"}, 1, "@/dir", "is a folder, not a file"},
+    {"unreadable image", {"@/locked.bin"}, 1, "@/locked.bin", "cannot open: Permission denied", true},
+    {"raw image too short", {"@/short.bin"}, 1, "@/short.bin",
+     "image is 100 bytes long (raw binary); it must hold at least 4288 bytes"},
+    {"hex image too short", {"@/short.hex"}, 1, "@/short.hex",
+     "image is 3 bytes long (hex text); it must hold at least 4288 bytes"},
+    {"malformed hex text", {"@/bad.hex"}, 1, "@/bad.hex", "hex text line 2, column 11: 'g' is not a hex digit (in '4g')"},
+    {"good image, then a bad one: nothing written", {"#/qorin.bin", "@/short.bin"}, 1, "@/short.bin",
+     "image is 100 bytes long"},
+    {"mode without height", {"--mode", "4208", "#/qorin.bin"}, 2, "--mode '4208'", "expected WIDTHxHEIGHT"},
+    {"mode not numbers", {"--mode", "wide x tall", "#/qorin.bin"}, 2, "--mode 'wide x tall'",
+     "width 'wide ' is not a whole number"},
+    {"mode beyond 32 bits", {"--mode", "4208x4294967296", "#/qorin.bin"}, 2, "--mode '4208x4294967296'",
+     "height 4294967296 does not fit in 32 signed bits"},
+    {"crc flags beyond a byte", {"--crc-flags", "0x100", "#/qorin.bin"}, 2, "--crc-flags '0x100'",
+     "expected a number from 0 to 255"},
+    {"record too short", {"--lsc-record", "@/short.bin", "#/qorin.bin"}, 1, "@/short.bin",
+     "lens-shading record is 100 bytes long; it must hold at least 62936 bytes"},
+    {"record missing", {"--lsc-record", "@/none.rec", "#/qorin.bin"}, 1, "@/none.rec", "cannot open"},
+    {"plug-in that will not load", {"--plugin", "@/short.bin", "#/qorin.bin"}, 1, "@/short.bin",
+     "plug-in will not load: "},
+    {"plug-in without the entry point", {"--plugin", ZANDREL_HOST_LIBRARY, "#/qorin.bin"}, 1, ZANDREL_HOST_LIBRARY,
+     "plug-in lacks the entry point zandrel_eeprom_open_lib"},
+    {"picture folder inside a file", {"--png", "@/short.bin/png", "#/qorin.bin"}, 1, "@/short.bin/png",
+     "cannot create the folder @/short.bin/png: Not a directory"},
+    {"picture folder is a file", {"--png", "@/short.bin", "#/qorin.bin"}, 1, "@/short.bin",
+     "cannot write: it is a file, not a folder"},
+    {"picture folder not writable", {"--png", "@/readonly", "#/qorin.bin"}, 1, "@/readonly",
+     "cannot write: Permission denied", true},
+    {"JSON file is a folder", {"--json", "@/dir", "#/qorin.bin"}, 1, "@/dir", "cannot write: it is a folder"},
+    {"JSON folder is a file", {"--json", "@/short.bin/x.json", "#/qorin.bin"}, 1, "@/short.bin/x.json",
+     "cannot write: @/short.bin is a file, not a folder"},
+    {"JSON folder not writable", {"--json", "@/readonly/x.json", "#/qorin.bin"}, 1, "@/readonly/x.json",
+     "cannot write in the folder @/readonly: Permission denied", true},
+    {"sample into a file's folder", {"--sample", "qorin", "-o", "@/short.bin/q.bin"}, 1, "@/short.bin/q.bin",
+     "cannot write: @/short.bin is a file, not a folder"},
+    {"no image", {"--json", "@/out/x.json"}, 2, "no EEPROM image given", ""},
+};
+
+std::string expand(std::string text, const TempDir& dir)
+{
+    for (size_t at; (at = text.find('@')) != std::string::npos;)
+        text.replace(at, 1, dir.path());
+    for (size_t at; (at = text.find('#')) != std::string::npos;)
+        text.replace(at, 1, ZANDREL_SAMPLES_DIR);
+    return text;
+}
+
+TEST(InspectOutputs, BadInputEndsWithOneLineAndNoFile)
+{
+    const bool root = geteuid() == 0;
+    for (const BadInputCase& c : kBadInputs) {
+        SCOPED_TRACE(c.name);
+        if (c.needs_permissions && root)
+            continue; // root reads and writes through any permission bits
+        TempDir dir;
+        mkdir(dir.file("dir").c_str(), 0755);
+        mkdir(dir.file("readonly").c_str(), 0555);
+        write_bytes(dir.file("short.bin"), std::vector<uint8_t>(100, 0xFF));
+        write_text(dir.file("short.hex"), "4f 00 ff\n");
+        write_text(dir.file("bad.hex"), "0000: 4f 00\n0002: ff 4g\n");
+        write_bytes(dir.file("locked.bin"), read_bytes(sample_path("qorin.bin")));
+        chmod(dir.file("locked.bin").c_str(), 0);
+        const std::vector<std::string> before = dir.contents();
+
+        // Every run asks for both kinds of output file as well.
+        std::vector<std::string> args;
+        for (const std::string& a : c.args)
+            args.push_back(expand(a, dir));
+        auto given = [&args](const char* option) { return std::find(args.begin(), args.end(), option) != args.end(); };
+        if (!given("--sample")) {
+            if (!given("--png"))
+                args.insert(args.begin(), {"--png", dir.file("out/png")});
+            if (!given("--json"))
+                args.insert(args.begin(), {"--json", dir.file("out/units.json")});
+        }
+        const ToolRun run = run_tool(args);
+
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, "");
+        ASSERT_FALSE(run.err.empty());
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "more than one line:\n" << run.err;
+        const std::string head = "zandrel-inspect: " + expand(c.names, dir);
+        EXPECT_EQ(run.err.rfind(head, 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(expand(c.reason, dir)), std::string::npos) << run.err;
+        // Not a file or folder more than the test made.
+        EXPECT_EQ(dir.contents(), before);
+    }
+}
+
+TEST(InspectOutputs, HelpNamesEveryOption)
+{
+    const ToolRun run = run_tool({"--help"});
+    EXPECT_EQ(run.status, 0);
+    for (const char* option : {"--plugin", "--crc-flags", "--actuator", "--mode", "--lsc-record", "--json", "--png",
+                               "--sample", "--output", "--seed", "--all-slots", "--png-table"})
+        EXPECT_NE(run.out.find(option), std::string::npos) << option;
+}
+
+} // namespace
