@@ -187,6 +187,27 @@ TEST_F(NormalizeTest, SubnormalMinimumOverflowsTheFactor)
             ASSERT_EQ(out.v[c][k], kInf) << "plane " << c << " entry " << k;
 }
 
+// -inf is less than everything: it becomes the minimum and the factor is
+// 1 / -inf = -0. Finite entries come out as zeros of the opposite sign,
+// infinities and NaN as NaN. (In a calibration this is what a negative
+// gain meets where the unit gain is 0 and the ratio +inf.)
+TEST_F(NormalizeTest, NegativeInfinityMinimumZeroesTheTable)
+{
+    Table in = random_table(15, -2.0f, 4.0f);
+    in.v[2][70] = -kInf;
+    in.v[0][1] = kInf;
+    const Table out = normalize(in);
+    for (int c = 0; c < kPlanes; ++c)
+        for (int k = 0; k < kModeEntries; ++k) {
+            const float v = in.v[c][k];
+            if (std::isinf(v))
+                ASSERT_TRUE(std::isnan(out.v[c][k])) << "plane " << c << " entry " << k;
+            else
+                ASSERT_EQ(float_bits(out.v[c][k]), float_bits(v < 0.0f ? 0.0f : -0.0f))
+                    << "plane " << c << " entry " << k;
+        }
+}
+
 // A negative minimum gives a negative factor: every entry changes sign and
 // the most negative one comes out close to +1.
 TEST_F(NormalizeTest, NegativeMinimumFlipsEverySign)
