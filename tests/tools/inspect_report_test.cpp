@@ -149,22 +149,23 @@ struct StartCase {
     int32_t width, height;
     Maker record; // the built-in record the tool should choose
     const char* kind_name;
+    const char* decided_by;
 };
 
 const StartCase kStartCases[] = {
-    {"qorin sample, all sections correct", 0, 0x1E, std::nullopt, 4208, 3120, Maker::Qorin, "MODULE_QORIN"},
+    {"qorin sample, all sections correct", 0, 0x1E, std::nullopt, 4208, 3120, Maker::Qorin, "MODULE_QORIN", "maker id"},
     {"golden data in software: no autofocus, golden arrays kept", 0, 0x1A, std::nullopt, 4208, 3120, Maker::Qorin,
-     "MODULE_QORIN"},
+     "MODULE_QORIN", "maker id"},
     {"vendor CRC failed: nothing offered, tables untouched", 0, 0x1C, std::nullopt, 4208, 3120, Maker::Qorin,
-     "MODULE_QORIN"},
-    {"cropped mode 4144x2332", 0, 0x1E, std::nullopt, 4144, 2332, Maker::Qorin, "MODULE_QORIN"},
-    {"binned mode 1024x576", 0, 0x1E, std::nullopt, 1024, 576, Maker::Qorin, "MODULE_QORIN"},
-    {"size outside every mode, negative", 0, 0x1E, std::nullopt, -4208, 2147483647, Maker::Qorin, "MODULE_QORIN"},
+     "MODULE_QORIN", "maker id"},
+    {"cropped mode 4144x2332", 0, 0x1E, std::nullopt, 4144, 2332, Maker::Qorin, "MODULE_QORIN", "maker id"},
+    {"binned mode 1024x576", 0, 0x1E, std::nullopt, 1024, 576, Maker::Qorin, "MODULE_QORIN", "maker id"},
+    {"size outside every mode, negative", 0, 0x1E, std::nullopt, -4208, 2147483647, Maker::Qorin, "MODULE_QORIN", "maker id"},
     {"unknown id 0x12, host configured wv560: VELTA by name", 0x12, 0x1E, "wv560", 4208, 3120, Maker::Velta,
-     "MODULE_VELTA"},
+     "MODULE_VELTA", "actuator name"},
     {"unknown id 0x12, no actuator: not supported", 0x12, 0x1E, std::nullopt, 4208, 3120, Maker::Qorin,
-     "MODULE_NOT_SUPPORTED"},
-    {"id 'S' wins over the configured ak7345", 0x53, 0x1E, "ak7345", 4208, 3120, Maker::Velta, "MODULE_VELTA"},
+     "MODULE_NOT_SUPPORTED", "neither"},
+    {"id 'S' wins over the configured ak7345", 0x53, 0x1E, "ak7345", 4208, 3120, Maker::Velta, "MODULE_VELTA", "maker id"},
 };
 
 TEST(InspectReport, FiguresMatchThePluginsOwnStart)
@@ -186,12 +187,33 @@ TEST(InspectReport, FiguresMatchThePluginsOwnStart)
         ASSERT_EQ(doc["units"].size(), 1u);
         const json& unit = doc["units"][0];
         EXPECT_EQ(unit["module"]["kind_name"].get<std::string>(), c.kind_name);
+        EXPECT_EQ(unit["module"]["decided_by"].get<std::string>(), c.decided_by);
         EXPECT_EQ(unit["lens_shading"]["correction_consistent"].is_null(),
                   !unit["lens_shading"]["applied"].get<bool>());
         const DirectStart d =
             run_direct_start(image, make_lsc_record(c.record), c.crc_flags, c.actuator, c.width, c.height);
         expect_same_start(unit, d);
     }
+}
+
+TEST(InspectReport, SlotsFollowTheItemsOfferedUnlessAllAreAskedFor)
+{
+    // Lens-shading CRC bit clear: a host skips slot 5.
+    const json offered = run_json({"--json", "-", "--crc-flags", "0x0E", sample_path("qorin.bin")})["units"][0];
+    EXPECT_EQ(offered["camera_start"]["slots_called"].get<std::vector<int>>(), (std::vector<int>{0, 1, 3, 4, 8}));
+    EXPECT_FALSE(offered["lens_shading"]["applied"].get<bool>());
+    EXPECT_TRUE(offered["lens_shading"]["rolloff_after"] == offered["lens_shading"]["rolloff_before"]);
+
+    // Called anyway, slot 5 gives what it gives when offered: it reads no CRC bit.
+    const json all =
+        run_json({"--json", "-", "--crc-flags", "0x0E", "--all-slots", sample_path("qorin.bin")})["units"][0];
+    EXPECT_EQ(all["camera_start"]["slots_called"].get<std::vector<int>>(), (std::vector<int>{0, 1, 3, 4, 5, 8}));
+    const DirectStart d = run_direct_start(qorin_image(), make_lsc_record(Maker::Qorin), 0x1E, std::nullopt, 4208, 3120);
+    for (int n = 0; n < LSC_ROLLOFF_TABLE_COUNT; ++n)
+        for (int c = 0; c < ROLLOFF_PLANE_COUNT; ++c)
+            for (int k = 0; k < ROLLOFF_MODE_MESH_ENTRIES; ++k)
+                ASSERT_TRUE(
+                    same_bits(d.rolloff_after(n, c, k), as_float(all["lens_shading"]["rolloff_after"][n]["planes"][c][k])));
 }
 
 TEST(InspectReport, GivenRecordIsUsedAsTheHostFilledIt)

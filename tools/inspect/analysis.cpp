@@ -64,7 +64,7 @@ void merge_range(Range& into, const Range& part)
 
 namespace {
 
-void derive_items(UnitReport& r)
+void derive_items(UnitReport& r, const Plugin& plugin)
 {
     const bool vendor = (r.crc_flags & CRC_MODULEVENDOR_MASK) != 0;
     const bool golden_eeprom = (r.crc_flags & CRC_GOLDENMODULEDATA_MASK) != 0;
@@ -75,9 +75,13 @@ void derive_items(UnitReport& r)
     if (!vendor) {
         nothing = "module-vendor CRC failed (crc_flags bit 0x02 clear): nothing is offered";
     } else if (r.kind == MODULE_NOT_SUPPORTED) {
-        nothing = format("module not supported: maker id 0x%02X is unknown and the actuator %s matches neither "
-                         "\"ak7345\" nor \"wv560\"",
-                         r.maker_id, r.configured_actuator ? ("\"" + *r.configured_actuator + "\"").c_str() : "(none)");
+        nothing = format("module not supported: maker id 0x%02X is unknown and %s", r.maker_id,
+                         r.configured_actuator
+                             ? ("the host's actuator \"" + *r.configured_actuator + "\" is neither \"" +
+                                actuator_variable(plugin.qorin_actuator, "?") + "\" nor \"" +
+                                actuator_variable(plugin.velta_actuator, "?") + "\"")
+                                   .c_str()
+                             : "the host has no actuator name configured");
     }
     if (!nothing.empty()) {
         for (ItemDecision& item : r.items) {
@@ -124,9 +128,9 @@ void add_warnings(UnitReport& r)
 {
     auto warn = [&](std::string text) { r.warnings.push_back(std::move(text)); };
 
-    if (!is_known_maker_id(r.maker_id) && r.kind != MODULE_NOT_SUPPORTED)
-        warn(format("maker id 0x%02X is none of the known ids (QORIN 0x4F 0x44 0x45, VELTA 0x43 0x53): the module "
-                    "was taken for %s only because the configured actuator is \"%s\"",
+    if (r.decided_by == DecidedBy::ActuatorName)
+        warn(format("maker id 0x%02X is none of the known ids: the module was taken for %s only because the host's "
+                    "actuator is \"%s\"",
                     r.maker_id, kind_name(r.kind), r.configured_actuator ? r.configured_actuator->c_str() : ""));
     if (r.kind == MODULE_NOT_SUPPORTED && (r.crc_flags & CRC_MODULEVENDOR_MASK))
         warn(format("module not supported (maker id 0x%02X): no calibration is offered", r.maker_id));
@@ -247,9 +251,17 @@ const char* item_name(int index)
     return index >= 0 && index < CALIB_ITEM_COUNT ? kNames[index] : "?";
 }
 
-bool is_known_maker_id(uint8_t id)
+const char* decided_by_name(DecidedBy by)
 {
-    return id == 0x4F || id == 0x44 || id == 0x45 || id == 0x43 || id == 0x53;
+    switch (by) {
+    case DecidedBy::MakerId:
+        return "maker id";
+    case DecidedBy::ActuatorName:
+        return "actuator name";
+    case DecidedBy::Neither:
+        break;
+    }
+    return "neither";
 }
 
 UnitReport inspect_unit(const Plugin& plugin, const std::string& file, ImageFormat format_detected,
@@ -270,10 +282,9 @@ UnitReport inspect_unit(const Plugin& plugin, const std::string& file, ImageForm
                                                                         : GOLDEN_MODULE_CAL_SOFTWARE;
 
     // The kind as the plug-in decides it, with the same configured actuator.
-    r.kind = identify_module(plugin, r.maker_id, settings.actuator);
-    r.decided_by = is_known_maker_id(r.maker_id) ? "maker id"
-                   : r.kind != MODULE_NOT_SUPPORTED ? "actuator name"
-                                                    : "neither";
+    const Identification id = identify_module(plugin, r.maker_id, settings.actuator);
+    r.kind = id.kind;
+    r.decided_by = id.decided_by;
 
     CameraStartInput input;
     input.image = &image;
@@ -369,7 +380,7 @@ UnitReport inspect_unit(const Plugin& plugin, const std::string& file, ImageForm
         r.correction_consistent = same;
     }
 
-    derive_items(r);
+    derive_items(r, plugin);
     add_warnings(r);
     return r;
 }

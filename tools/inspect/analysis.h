@@ -79,7 +79,7 @@ struct UnitReport {
     // Module.
     uint8_t maker_id = 0;
     module_kind kind = MODULE_NOT_SUPPORTED;
-    std::string decided_by; // "maker id", "actuator name" or "neither"
+    DecidedBy decided_by = DecidedBy::Neither;
     std::optional<std::string> actuator_name; // stored by slot 8
     golden_cal_source golden_source = GOLDEN_MODULE_CAL_SOFTWARE;
 
@@ -150,8 +150,8 @@ constexpr float kRatioHigh = 1.0f / 0.75f;
 const char* kind_name(module_kind kind);
 const char* item_name(int index);
 
-// Decides whether a maker id is one of the five that identify a maker alone.
-bool is_known_maker_id(uint8_t id);
+// "maker id", "actuator name", "neither".
+const char* decided_by_name(DecidedBy by);
 
 } // namespace zandrel_inspect
 

@@ -100,7 +100,7 @@ ordered_json module(const UnitReport& u)
     j["maker_id"] = u.maker_id;
     j["kind"] = u.kind;
     j["kind_name"] = kind_name(u.kind);
-    j["decided_by"] = u.decided_by;
+    j["decided_by"] = decided_by_name(u.decided_by);
     j["actuator_name"] = u.actuator_name ? ordered_json(*u.actuator_name) : ordered_json(nullptr);
     j["golden_source"] =
         u.golden_source == GOLDEN_MODULE_CAL_EEPROM ? "GOLDEN_MODULE_CAL_EEPROM" : "GOLDEN_MODULE_CAL_SOFTWARE";

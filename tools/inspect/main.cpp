@@ -137,7 +137,7 @@ int inspect(const Options& o)
         }
         // The host keeps a record per module design; the tool's model has
         // one per maker, chosen as the plug-in identifies the module.
-        const module_kind kind = identify_module(plugin, input.bytes[EEPROM_MAKER_ID_OFFSET], o.actuator);
+        const module_kind kind = identify_module(plugin, input.bytes[EEPROM_MAKER_ID_OFFSET], o.actuator).kind;
         const Maker maker = kind == MODULE_VELTA ? Maker::Velta : Maker::Qorin;
         std::string source = format("built in, %s lens model: golden table and twelve rolloff tables", maker_name(maker));
         if (kind == MODULE_NOT_SUPPORTED)

@@ -83,7 +83,14 @@ bool load_plugin(const std::string& path, Plugin& plugin, std::string& error)
     plugin.check_module_info = reinterpret_cast<CheckModuleFn>(check);
     plugin.scale_mesh = reinterpret_cast<ScaleMeshFn>(scale);
     plugin.normalize = reinterpret_cast<NormalizeFn>(dlsym(handle, "zandrel_normalize_rolloff_table"));
+    plugin.qorin_actuator = static_cast<const char* const*>(dlsym(handle, "QORIN_ACTUATOR"));
+    plugin.velta_actuator = static_cast<const char* const*>(dlsym(handle, "VELTA_ACTUATOR"));
     return true;
+}
+
+std::string actuator_variable(const char* const* variable, const char* otherwise)
+{
+    return variable != nullptr && *variable != nullptr ? *variable : otherwise;
 }
 
 std::string default_plugin_path()
@@ -107,12 +114,18 @@ std::string default_plugin_path()
     return ZANDREL_INSPECT_BUILT_PLUGIN;
 }
 
-module_kind identify_module(const Plugin& plugin, uint8_t maker_id, const std::optional<std::string>& actuator)
+Identification identify_module(const Plugin& plugin, uint8_t maker_id, const std::optional<std::string>& actuator)
 {
     ovrada_host_set_actuator_name(actuator ? actuator->c_str() : nullptr);
+    ovrada_host_reset_counters();
     const module_kind kind = plugin.check_module_info(maker_id);
+    const bool asked = ovrada_host_actuator_name_calls() > 0;
     ovrada_host_set_actuator_name(nullptr);
-    return kind;
+    ovrada_host_reset_counters();
+    const DecidedBy by = !asked                            ? DecidedBy::MakerId
+                         : kind != MODULE_NOT_SUPPORTED ? DecidedBy::ActuatorName
+                                                        : DecidedBy::Neither;
+    return Identification{kind, by};
 }
 
 CameraStartResult run_camera_start(const Plugin& plugin, const CameraStartInput& input)

@@ -27,7 +27,13 @@ struct Plugin {
     CheckModuleFn check_module_info = nullptr;
     ScaleMeshFn scale_mesh = nullptr;
     NormalizeFn normalize = nullptr; // optional: only the consistency check uses it
+    // The exported actuator-name variables (optional), for messages.
+    const char* const* qorin_actuator = nullptr;
+    const char* const* velta_actuator = nullptr;
 };
+
+// The current value of an actuator-name variable, or `otherwise`.
+std::string actuator_variable(const char* const* variable, const char* otherwise);
 
 // dlopen + dlsym of the entry point and of the exported helpers the report
 // needs. On failure returns false with a one-line reason (without the path).
@@ -39,9 +45,18 @@ bool load_plugin(const std::string& path, Plugin& plugin, std::string& error);
 // installed tool, else the path of the build it came from.
 std::string default_plugin_path();
 
-// The module kind as the plug-in decides it for this maker id on a host
-// configured with this actuator name (none: the host answers null).
-module_kind identify_module(const Plugin& plugin, uint8_t maker_id, const std::optional<std::string>& actuator);
+// How the plug-in identified a module: the kind, and what decided it. The
+// plug-in asks the host for the actuator name only when the maker id is none
+// of the ids it knows, so the host stand-in's call counter tells which.
+enum class DecidedBy { MakerId, ActuatorName, Neither };
+struct Identification {
+    module_kind kind;
+    DecidedBy decided_by;
+};
+
+// Identification of this maker id on a host configured with this actuator
+// name (none: the host answers null).
+Identification identify_module(const Plugin& plugin, uint8_t maker_id, const std::optional<std::string>& actuator);
 
 struct CameraStartInput {
     const std::vector<uint8_t>* image = nullptr; // >= EEPROM_MIN_SIZE bytes

@@ -57,9 +57,9 @@ void module_section(Text& out, const UnitReport& u)
     out.line("Module");
     out.line(format("  maker id     0x%02X%s", u.maker_id, maker_char(u.maker_id).c_str()));
     std::string decided;
-    if (u.decided_by == "maker id")
+    if (u.decided_by == DecidedBy::MakerId)
         decided = "decided by the maker id";
-    else if (u.decided_by == "actuator name")
+    else if (u.decided_by == DecidedBy::ActuatorName)
         decided = "decided by the host's actuator name alone (the maker id is none of the five known)";
     else
         decided = "neither the maker id nor the host's actuator name names a maker";
