@@ -1,5 +1,7 @@
 # Checks the built plug-in file with readelf (run as `cmake -P`):
 #   -DREADELF=... -DLIBRARY=... -DEXPECTED_EXPORTS=a;b;... -DEXPECTED_NEEDED=x;y;...
+#   [-DSANITIZED=ON]  a sanitizer build: its runtimes (and the C++ runtime
+#                     they bring) are left out of the DT_NEEDED comparison
 # The export list and the DT_NEEDED list must match exactly (DT_NEEDED in
 # order); the SONAME must be the file's unversioned name; the library must be
 # linked with a build id, immediate binding and RELRO.
@@ -40,6 +42,9 @@ string(REGEX MATCHALL "\\(NEEDED\\)[^[]*\\[[^]]+\\]" needed_entries "${dyn}")
 set(needed "")
 foreach(entry IN LISTS needed_entries)
   string(REGEX REPLACE ".*\\[([^]]+)\\]" "\\1" name "${entry}")
+  if(SANITIZED AND name MATCHES "^lib(asan|ubsan|tsan|stdc\\+\\+|gcc_s)\\.so")
+    continue()
+  endif()
   list(APPEND needed "${name}")
 endforeach()
 if(NOT needed STREQUAL EXPECTED_NEEDED)
