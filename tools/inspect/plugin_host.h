@@ -71,7 +71,9 @@ struct CameraStartInput {
 };
 
 // Filler of every host byte before the start, so that what the plug-in wrote
-// can be told from what it left.
+// can be told from what it left. An autofocus word the plug-in sets to
+// 0xA5A5 would read as not written; the codes of a 10-bit actuator driver
+// never come near it.
 constexpr uint8_t kHostPattern = 0xA5;
 
 struct CameraStartResult {
