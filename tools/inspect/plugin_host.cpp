@@ -164,7 +164,7 @@ CameraStartResult run_camera_start(const Plugin& plugin, const CameraStartInput&
     // The stand-in host answers sensor_init_get_actuator_name with this.
     ovrada_host_set_actuator_name(input.actuator ? input.actuator->c_str() : nullptr);
     ovrada_host_reset_counters();
-    clear_log();
+    clear_captured_log();
 
     const eeprom_operation_table& table = *plugin.table;
     auto call = [&](int slot, calib_operation op) {

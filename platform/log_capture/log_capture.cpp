@@ -7,6 +7,7 @@
 namespace {
 
 std::mutex g_mutex;
+
 std::vector<LogLine>& lines()
 {
     static std::vector<LogLine> captured;
@@ -30,7 +31,7 @@ extern "C" __attribute__((visibility("default"))) int __android_log_print(int pr
     va_end(args);
 
     std::lock_guard<std::mutex> lock(g_mutex);
-    lines().push_back(LogLine{prio, tag ? tag : "", text});
+    lines().push_back(LogLine{prio, tag ? tag : "", std::move(text)});
     return n;
 }
 
@@ -52,4 +53,15 @@ std::vector<std::string> captured_texts()
     for (const LogLine& line : captured_log())
         texts.push_back(line.text);
     return texts;
+}
+
+std::string logcat_line(const LogLine& line)
+{
+    // Android's priorities: 2 VERBOSE .. 7 FATAL, 8 SILENT.
+    static const char kLetters[] = "??VDIWEFS";
+    const char letter = line.priority >= 0 && line.priority <= 8 ? kLetters[line.priority] : '?';
+    std::string text = line.text;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return std::string(1, letter) + " " + line.tag + ": " + text;
 }
