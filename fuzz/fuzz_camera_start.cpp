@@ -1,0 +1,1008 @@
+// Fuzz target: the host's camera start on hostile inputs.
+//
+// One input decides everything that the host decides: the EEPROM image, the
+// CRC flags, the actuator name the host is configured with, the values of
+// the two actuator-name variables, the sensor output size, the golden and
+// rolloff tables (any bit pattern), which pointers are null, and which
+// operations run in which order, as often as the input says. The records
+// sit between poisoned guard bytes and are exactly as long as the host's;
+// the EEPROM image ends where an inaccessible page begins and is read-only
+// while the plug-in runs.
+//
+// After every call the harness checks what the call may do:
+//   - fields: each operation writes only the fields it owns (item selection
+//     the four items and af_module_id; formatting the white-balance ratios,
+//     the autofocus words of the module's maker and, when the golden data
+//     are in the EEPROM and valid, the golden arrays; lens shading the
+//     rolloff and golden tables; the actuator-name operation only the
+//     host's name location; the autofocus hook nothing). A byte of the
+//     host's that changes, or a field changed by an operation that does not
+//     own it, ends the run.
+//   - values: the item flags, af_module_id, the white-balance ratios and
+//     golden arrays, the module kind and the actuator name follow from the
+//     inputs as the host expects them.
+//   - the host: sensor_init_get_actuator_name is asked exactly when the
+//     maker id byte decides nothing.
+//   - the log: every line has the plug-in's form, and each operation prints
+//     its sequence of line numbers for the path taken.
+// Paths the host never takes (a null image, record or context) are checked
+// only for memory safety and field ownership: what the plug-in does there
+// is its own choice.
+//
+// Input layout (little-endian; reading past the end gives 0):
+//
+//   byte 0       crc_flags
+//   byte 1       bits 0..4: null eeprom_buf, wb_golden_ptr, lsc_tune_ptr,
+//                af_tune_ptr, name_out; bits 5..7: base EEPROM image
+//   byte 2       configured actuator name (kActuatorNames, or from the input)
+//   byte 3       the actuator-name variables: as loaded, moved, swapped,
+//                equal, or null
+//   bytes 4..11  output_width, output_height (any signed 32-bit values)
+//   byte 12      number of calls (at most kMaxCalls), then one byte per call
+//                and the arguments of those that take some (Call below)
+//   (if byte 2 chose the input's own name: one length byte, the name)
+//   the rest     up to kMaxPatches patches of the EEPROM image and the
+//                tables (Patch below), applied before the first call
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "fuzz_support.h"
+#include "log_sink.h"
+#include "ovrada2_sensor_modules.h"
+#include "zandrel_eeprom.h"
+
+namespace {
+
+using zfuzz::ByteReader;
+using zfuzz::GuardedRecord;
+using zfuzz::Span;
+
+constexpr size_t kGoldenTable = 12; // table index 12 stands for the golden table
+constexpr size_t kTables = 13;
+constexpr size_t kMaxCalls = 16;
+// Work per input stays bounded: a lens-shading call is eight plane
+// rescales, by far the dearest operation, and its second call on the same
+// record already shows everything a repeated call changes.
+constexpr unsigned kMaxLensShadingCalls = 2;
+constexpr unsigned kMaxPlaneRescales = 4;
+// Bytes after this many patches are ignored.
+constexpr unsigned kMaxPatches = 32;
+
+size_t table_offset(size_t table)
+{
+    return table == kGoldenTable ? LSC_GOLDEN_TABLE_OFFSET : LSC_ROLLOFF_TABLE_OFFSET(table);
+}
+
+size_t plane_offset(size_t table, size_t plane)
+{
+    return table_offset(table) + offsetof(rolloff_table, plane) + plane * ROLLOFF_PLANE_ENTRIES * sizeof(float);
+}
+
+// The plug-in owns all 221 entries of each golden plane and entries 0..129
+// of each plane of the twelve rolloff tables.
+size_t owned_entries(size_t table)
+{
+    return table == kGoldenTable ? ROLLOFF_PLANE_ENTRIES : ROLLOFF_MODE_MESH_ENTRIES;
+}
+
+std::vector<Span> lens_shading_fields()
+{
+    std::vector<Span> owned;
+    for (size_t t = 0; t < kTables; ++t)
+        for (size_t p = 0; p < ROLLOFF_PLANE_COUNT; ++p)
+            owned.push_back(Span{plane_offset(t, p), owned_entries(t) * sizeof(float)});
+    return owned;
+}
+
+#define FIELD_SPAN(type, field) Span{offsetof(type, field), sizeof(((type*)nullptr)->field)}
+#define FIELDS_SPAN(type, first, last)                                                                       \
+    Span{offsetof(type, first), offsetof(type, last) + sizeof(((type*)nullptr)->last) - offsetof(type, first)}
+
+// What each operation may write, by record.
+const Span kItemsContext[] = {FIELD_SPAN(calib_context, calib_items)};
+const Span kFormatContext[] = {FIELDS_SPAN(calib_context, wb_ratio1, wb_ratio3)};
+const Span kItemsAutofocus[] = {FIELD_SPAN(af_tune_record, af_module_id)};
+const Span kQorinAutofocus[] = {FIELDS_SPAN(af_tune_record, infinity_pos1, af_word5),
+                                FIELDS_SPAN(af_tune_record, af_word7, af_word8)};
+const Span kVeltaAutofocus[] = {FIELDS_SPAN(af_tune_record, infinity_pos1, af_word6)};
+const Span kAnyMakerAutofocus[] = {FIELDS_SPAN(af_tune_record, infinity_pos1, af_word8)};
+const Span kGoldenArrays[] = {FIELDS_SPAN(wb_golden_record, golden_wb1, golden_wb3)};
+const Span kNameOut[] = {Span{0, sizeof(const char*)}};
+
+// The EEPROM image: exactly EEPROM_MIN_SIZE bytes, ending where an
+// inaccessible page begins, so that the first byte past the image faults in
+// every build; the bytes in front of it are poisoned under
+// AddressSanitizer. The plug-in gets a read-only view of it, so a store
+// faults too. The harness writes through a second, writable mapping of the
+// same memory (or, where no such mapping can be had, lifts the protection
+// while it fills the image).
+class EepromPage {
+public:
+    EepromPage()
+    {
+        page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        bytes_ = (EEPROM_MIN_SIZE + page_ - 1) / page_ * page_;
+        void* reserve = mmap(nullptr, bytes_ + 2 * page_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ZFUZZ_CHECK(reserve != MAP_FAILED);
+        base_ = static_cast<uint8_t*>(reserve) + page_;
+        uint8_t* writer = nullptr;
+        const int fd = memfd_create("eeprom", 0);
+        if (fd >= 0 && ftruncate(fd, static_cast<off_t>(bytes_)) == 0 &&
+            mmap(base_, bytes_, PROT_READ, MAP_SHARED | MAP_FIXED, fd, 0) == base_) {
+            void* w = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+            ZFUZZ_CHECK(w != MAP_FAILED);
+            writer = static_cast<uint8_t*>(w);
+        }
+        if (fd >= 0)
+            close(fd);
+        if (writer == nullptr) {
+            ZFUZZ_CHECK(mprotect(base_, bytes_, PROT_READ | PROT_WRITE) == 0);
+            protect_ = true;
+        }
+        uint8_t* image = base_ + bytes_ - EEPROM_MIN_SIZE;
+        image_ = image;
+        fill_ = writer != nullptr ? writer + bytes_ - EEPROM_MIN_SIZE : image;
+        zfuzz::poison(base_, static_cast<size_t>(image - base_));
+    }
+    // What the plug-in reads.
+    const uint8_t* image() const { return image_; }
+    // The same bytes, for the harness to fill between writable() and
+    // read_only().
+    uint8_t* fill() { return fill_; }
+    void writable()
+    {
+        if (protect_)
+            ZFUZZ_CHECK(mprotect(base_, bytes_, PROT_READ | PROT_WRITE) == 0);
+    }
+    void read_only()
+    {
+        if (protect_)
+            ZFUZZ_CHECK(mprotect(base_, bytes_, PROT_READ) == 0);
+    }
+
+private:
+    size_t page_ = 0;
+    size_t bytes_ = 0;
+    bool protect_ = false;
+    uint8_t* base_ = nullptr;
+    const uint8_t* image_ = nullptr;
+    uint8_t* fill_ = nullptr;
+};
+
+void put_le16(uint8_t* p, uint16_t v)
+{
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+void put_le32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+uint32_t get_le32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+// A module as it leaves the factory: known maker, autofocus positions,
+// valid white balance, flat lens shading (gain 1.0).
+void plausible_image(uint8_t* image, uint8_t maker_id)
+{
+    memset(image, 0, EEPROM_MIN_SIZE);
+    image[EEPROM_MAKER_ID_OFFSET] = maker_id;
+    for (int slot = 0; slot < EEPROM_AF_SLOT_COUNT; ++slot)
+        put_le32(image + EEPROM_AF_OFFSET + EEPROM_AF_SLOT_STRIDE * slot, 0x00010100u + 0x40u * slot);
+    put_le16(image + EEPROM_AF_EXTRA_WORD1_OFFSET, 0x0321);
+    put_le16(image + EEPROM_AF_EXTRA_WORD2_OFFSET, 0x0654);
+    put_le32(image + EEPROM_GOLDEN_WB1_OFFSET, 4095);
+    put_le32(image + EEPROM_GOLDEN_WB2_OFFSET, 819);
+    put_le32(image + EEPROM_GOLDEN_WB3_OFFSET, 273);
+    put_le32(image + EEPROM_UNIT_WB1_OFFSET, 4000);
+    put_le32(image + EEPROM_UNIT_WB2_OFFSET, 4100);
+    put_le32(image + EEPROM_UNIT_WB3_OFFSET, 4200);
+    for (int i = 0; i < EEPROM_LSC_PLANE_COUNT * EEPROM_LSC_MESH_NODES; ++i)
+        put_le16(image + EEPROM_LSC_PLANE0_OFFSET + 2 * i, EEPROM_FIXED_POINT_ONE);
+}
+
+constexpr unsigned kBaseImages = 8;
+
+void build_base_image(uint8_t* image, unsigned base)
+{
+    switch (base) {
+    case 0: // blank
+        memset(image, 0, EEPROM_MIN_SIZE);
+        break;
+    case 1: // erased
+        memset(image, 0xFF, EEPROM_MIN_SIZE);
+        break;
+    case 2:
+        plausible_image(image, 'O');
+        break;
+    case 3:
+        plausible_image(image, 'S');
+        break;
+    case 4: // noise
+        for (size_t i = 0; i < EEPROM_MIN_SIZE; ++i)
+            image[i] = static_cast<uint8_t>(i * 37u + 11u);
+        break;
+    case 5: // a shaded lens: gains from about 0.7 to 1.2
+        plausible_image(image, 'E');
+        for (int i = 0; i < EEPROM_LSC_PLANE_COUNT * EEPROM_LSC_MESH_NODES; ++i)
+            put_le16(image + EEPROM_LSC_PLANE0_OFFSET + 2 * i, static_cast<uint16_t>(3000 + (i * 13) % 2000));
+        break;
+    case 6: // maker unknown: the configured actuator decides
+        plausible_image(image, 0x12);
+        break;
+    default: // a unit mesh of zeros: infinite ratios
+        plausible_image(image, 'C');
+        memset(image + EEPROM_LSC_PLANE0_OFFSET, 0, EEPROM_LSC_PLANE_COUNT * EEPROM_LSC_PLANE_BYTES);
+        break;
+    }
+}
+
+// Actuator names the host may be configured with: the two real ones, near
+// misses, an empty one and none at all. The last choice takes its bytes
+// from the input.
+const char* const kActuatorNames[] = {
+    nullptr, "ak7345", "wv560", "AK7345", "ak7345 ", "wv56", "", "ak73450", "wv560\n", " wv560", "ak7344",
+};
+constexpr size_t kActuatorNameChoices = sizeof kActuatorNames / sizeof kActuatorNames[0] + 1;
+
+// Strings the host may re-point the actuator variables to.
+const char kMovedQorin[] = "ak7345";
+const char kMovedVelta[] = "wv560";
+
+enum Call : uint8_t {
+    kItems,            // slot 0
+    kFormat,           // slot 1
+    kAutofocus,        // slot 3
+    kLensShading,      // slot 5
+    kActuatorName,     // slot 8
+    kHostWhiteBalance, // slot 4, the host's own routine
+    kCheckModuleInfo,  // zandrel_check_module_info(next byte)
+    kGoldenSource,     // zandrel_goldenmodulecalibration_type
+    kRescalePlane,     // mesh_rolloff_V4_ScaleMesh_latest: golden plane (next byte) to a plane (next byte)
+    kNormalizeTable,   // zandrel_normalize_rolloff_table(table of next byte)
+    kNewSensorMode,    // the host changes output_width and output_height (next 8 bytes)
+    kCameraStart,      // slots 0, 1, 3, 5, 8 in this order
+    kNullContext,      // every operation with a null context
+    kCallKinds
+};
+
+struct CallStep {
+    uint8_t call;
+    uint8_t arg0;
+    uint8_t arg1;
+    int32_t width;
+    int32_t height;
+};
+
+enum Patch : uint8_t {
+    kEepromBytes,  // u16 offset, u8 count, bytes
+    kEepromFill,   // u16 offset, u16 count, u8 value
+    kEepromFill16, // u16 offset, u16 count of words, u16 value
+    kTableValues,  // u8 table, u8 plane, u8 entry, u8 count, count x 4 bytes
+    kTableFill,    // u8 table (13: all), u8 plane (4: all), u32 bit pattern
+    kPatchKinds
+};
+
+struct Harness {
+    EepromPage eeprom;
+    uint8_t base_images[kBaseImages][EEPROM_MIN_SIZE];
+    GuardedRecord ctx{sizeof(calib_context),
+                      {FIELD_SPAN(calib_context, calib_items), FIELD_SPAN(calib_context, wb_ratio1),
+                       FIELD_SPAN(calib_context, wb_ratio2), FIELD_SPAN(calib_context, wb_ratio3)},
+                      {FIELD_SPAN(calib_context, crc_flags), FIELD_SPAN(calib_context, eeprom_buf),
+                       FIELD_SPAN(calib_context, wb_golden_ptr), FIELD_SPAN(calib_context, lsc_tune_ptr),
+                       FIELD_SPAN(calib_context, af_tune_ptr), FIELD_SPAN(calib_context, output_width),
+                       FIELD_SPAN(calib_context, output_height)},
+                      0x11};
+    GuardedRecord af{sizeof(af_tune_record), {FIELDS_SPAN(af_tune_record, af_module_id, af_word8)}, {}, 0x22};
+    GuardedRecord golden{sizeof(wb_golden_record), {FIELDS_SPAN(wb_golden_record, golden_wb1, golden_wb3)}, {}, 0x33};
+    GuardedRecord lsc{LSC_TUNE_MIN_SIZE, lens_shading_fields(), {}, 0x44};
+    GuardedRecord name_out{sizeof(const char*), {Span{0, sizeof(const char*)}}, {}, 0x55};
+    bool lsc_changed = true; // the owned tables may differ from their defaults
+    char custom_name[32] = {};
+    const char* loaded_qorin = QORIN_ACTUATOR;
+    const char* loaded_velta = VELTA_ACTUATOR;
+
+    Harness()
+    {
+        ctx.set_name("calib_context");
+        af.set_name("af_tune_record");
+        golden.set_name("wb_golden_record");
+        lsc.set_name("lens-shading record");
+        name_out.set_name("name_out");
+        for (unsigned b = 0; b < kBaseImages; ++b)
+            build_base_image(base_images[b], b);
+        // Default tables: golden gains of 1.0 in the EEPROM's scale, rolloff
+        // gains from 1.0 up.
+        for (size_t t = 0; t < kTables; ++t)
+            for (size_t p = 0; p < ROLLOFF_PLANE_COUNT; ++p)
+                for (size_t k = 0; k < owned_entries(t); ++k) {
+                    const float v =
+                        t == kGoldenTable ? 4095.0f : 1.0f + static_cast<float>((k + 7 * p + t) % 13) / 64.0f;
+                    lsc.set_default(plane_offset(t, p) + k * sizeof(float), &v, sizeof v);
+                }
+    }
+
+    calib_context* context() { return reinterpret_cast<calib_context*>(ctx.record()); }
+    float* plane(size_t table, size_t p) { return reinterpret_cast<float*>(lsc.record() + plane_offset(table, p)); }
+
+    template <typename T>
+    void set_ctx(size_t offset, T value)
+    {
+        ctx.set_host(offset, &value, sizeof value);
+    }
+};
+
+Harness& harness()
+{
+    static Harness* h = new Harness;
+    return *h;
+}
+
+// Returns whether a table was patched.
+bool apply_patches(Harness& h, ByteReader& in)
+{
+    uint8_t* image = h.eeprom.fill();
+    bool tables = false;
+    for (unsigned patch = 0; patch < kMaxPatches && !in.empty(); ++patch) {
+        const uint8_t kind = in.u8() % kPatchKinds;
+        tables = tables || kind == kTableValues || kind == kTableFill;
+        switch (kind) {
+        case kEepromBytes: {
+            const size_t at = in.u16() % EEPROM_MIN_SIZE;
+            size_t n = in.u8();
+            if (n > EEPROM_MIN_SIZE - at)
+                n = EEPROM_MIN_SIZE - at;
+            in.take(image + at, n);
+            break;
+        }
+        case kEepromFill: {
+            const size_t at = in.u16() % EEPROM_MIN_SIZE;
+            size_t n = in.u16();
+            if (n > EEPROM_MIN_SIZE - at)
+                n = EEPROM_MIN_SIZE - at;
+            memset(image + at, in.u8(), n);
+            break;
+        }
+        case kEepromFill16: {
+            const size_t at = in.u16() % EEPROM_MIN_SIZE;
+            size_t n = in.u16();
+            if (n > (EEPROM_MIN_SIZE - at) / 2)
+                n = (EEPROM_MIN_SIZE - at) / 2;
+            const uint16_t v = in.u16();
+            for (size_t i = 0; i < n; ++i)
+                put_le16(image + at + 2 * i, v);
+            break;
+        }
+        case kTableValues: {
+            const size_t t = in.u8() % kTables;
+            const size_t p = in.u8() % ROLLOFF_PLANE_COUNT;
+            const size_t k = in.u8() % owned_entries(t);
+            size_t n = in.u8();
+            if (n > owned_entries(t) - k)
+                n = owned_entries(t) - k;
+            in.take(h.plane(t, p) + k, n * sizeof(float));
+            break;
+        }
+        default: { // kTableFill
+            const size_t t = in.u8() % (kTables + 1);
+            const size_t p = in.u8() % (ROLLOFF_PLANE_COUNT + 1);
+            const uint32_t bits = in.u32();
+            for (size_t ti = 0; ti < kTables; ++ti)
+                for (size_t pi = 0; pi < ROLLOFF_PLANE_COUNT; ++pi)
+                    if ((t == kTables || t == ti) && (p == ROLLOFF_PLANE_COUNT || p == pi))
+                        zfuzz::raw_fill32(h.plane(ti, pi), bits, owned_entries(ti));
+            break;
+        }
+        }
+    }
+    return tables;
+}
+
+bool fixed_id(uint8_t id)
+{
+    return id == 0x4F || id == 0x44 || id == 0x45 || id == 0x43 || id == 0x53;
+}
+
+bool same_name(const char* a, const char* b)
+{
+    return a != nullptr && b != nullptr && strcmp(a, b) == 0;
+}
+
+// The module kind as the host expects it: the five ids decide, then the
+// configured name compared whole with the current variables. A null name or
+// variable matches nothing.
+module_kind expected_kind(uint8_t id, const char* configured)
+{
+    if (id == 0x4F || id == 0x44 || id == 0x45)
+        return MODULE_QORIN;
+    if (id == 0x43 || id == 0x53)
+        return MODULE_VELTA;
+    if (same_name(configured, QORIN_ACTUATOR))
+        return MODULE_QORIN;
+    if (same_name(configured, VELTA_ACTUATOR))
+        return MODULE_VELTA;
+    return MODULE_NOT_SUPPORTED;
+}
+
+const char* expected_name(module_kind kind)
+{
+    return kind == MODULE_QORIN ? QORIN_ACTUATOR : kind == MODULE_VELTA ? VELTA_ACTUATOR : nullptr;
+}
+
+bool wb_valid(uint32_t v)
+{
+    return v != 0 && v != 0xFFFFFFFFu;
+}
+
+float fixed_to_float(uint32_t v)
+{
+    return static_cast<float>(v) / 4095.0f;
+}
+
+// Bit for bit: NaN never equals itself, and -0.0 equals 0.0.
+bool same_bits(float a, float b)
+{
+    return memcmp(&a, &b, sizeof a) == 0;
+}
+
+bool all_entries(const float* array, size_t n, float value)
+{
+    for (size_t i = 0; i < n; ++i)
+        if (!same_bits(array[i], value))
+            return false;
+    return true;
+}
+
+template <size_t N>
+bool lines_are(const int (&numbers)[N])
+{
+    return zfuzz::log_sink_lines_are(numbers, N);
+}
+
+bool no_lines()
+{
+    return zfuzz::log_sink_lines() == 0;
+}
+
+// One input's run: the records as the host set them up, and the checks
+// made around every call.
+class Run {
+public:
+    Run(Harness& h, uint8_t crc, const char* configured, bool eeprom_null, bool golden_null, bool lsc_null,
+        bool af_null, bool name_out_null)
+        : h_(h), ctx_(h.context()), table_(zandrel_eeprom_open_lib()), crc_(crc), configured_(configured),
+          image_(eeprom_null ? nullptr : h.eeprom.image()),
+          af_(af_null ? nullptr : reinterpret_cast<af_tune_record*>(h.af.record())),
+          golden_(golden_null ? nullptr : reinterpret_cast<wb_golden_record*>(h.golden.record())),
+          lsc_null_(lsc_null),
+          name_out_(name_out_null ? nullptr : reinterpret_cast<const char**>(h.name_out.record()))
+    {
+        ZFUZZ_CHECK(table_ != nullptr && table_ == zandrel_eeprom_open_lib());
+        ZFUZZ_CHECK(table_->slot_2 == nullptr && table_->slot_6 == nullptr && table_->slot_7 == nullptr);
+        ZFUZZ_CHECK(table_->whitebalance_calibration == &eeprom_whitebalance_calibration);
+    }
+
+    // Returns whether the call may have changed the lens-shading record.
+    bool call(const CallStep& c)
+    {
+        switch (c.call) {
+        case kItems:
+            items();
+            break;
+        case kFormat:
+            format();
+            break;
+        case kAutofocus:
+            autofocus();
+            break;
+        case kLensShading:
+            lens_shading();
+            break;
+        case kActuatorName:
+            actuator_name();
+            break;
+        case kHostWhiteBalance:
+            host_white_balance();
+            break;
+        case kCheckModuleInfo:
+            check_module_info(c.arg0);
+            break;
+        case kGoldenSource:
+            golden_source();
+            break;
+        case kRescalePlane:
+            rescale_plane(c.arg0, c.arg1);
+            break;
+        case kNormalizeTable:
+            normalize_table(c.arg0);
+            break;
+        case kNewSensorMode:
+            h_.ctx.unlock();
+            h_.set_ctx(offsetof(calib_context, output_width), c.width);
+            h_.set_ctx(offsetof(calib_context, output_height), c.height);
+            h_.ctx.lock();
+            break;
+        case kCameraStart:
+            items();
+            format();
+            autofocus();
+            lens_shading();
+            actuator_name();
+            break;
+        default:
+            null_context();
+            break;
+        }
+        return c.call == kLensShading || c.call == kCameraStart || c.call == kRescalePlane ||
+               c.call == kNormalizeTable || c.call == kNullContext;
+    }
+
+    // Whatever the calls did to the lens-shading record since its last
+    // check, then every host byte of every record.
+    void finish()
+    {
+        lsc_closed_since("the end of the run");
+        h_.ctx.check();
+        h_.af.check();
+        h_.golden.check();
+        h_.lsc.check();
+        h_.name_out.check();
+    }
+
+private:
+    struct Before {
+        unsigned host_name_calls;
+        unsigned host_wb_calls;
+    };
+
+    Before before()
+    {
+        zfuzz::log_sink_reset();
+        return Before{ovrada_host_actuator_name_calls(), ovrada_host_whitebalance_calls()};
+    }
+
+    unsigned host_name_calls(const Before& b) const { return ovrada_host_actuator_name_calls() - b.host_name_calls; }
+
+    // An identification asks the host exactly when the id decides nothing.
+    unsigned asks_for(uint8_t id) const { return fixed_id(id) ? 0u : 1u; }
+
+    // The records other than the lens-shading one, after operation `op`.
+    void settle(const char* op, const Span* ctx, size_t nctx, const Span* af, size_t naf, bool golden, bool name)
+    {
+        h_.ctx.settle(op, ctx, nctx);
+        h_.af.settle(op, af, naf);
+        if (golden)
+            h_.golden.settle(op, kGoldenArrays, 1);
+        else
+            h_.golden.settle_none(op);
+        if (name)
+            h_.name_out.settle(op, kNameOut, 1);
+        else
+            h_.name_out.settle_none(op);
+    }
+    void settle_nothing(const char* op) { settle(op, nullptr, 0, nullptr, 0, false, false); }
+
+    // The lens-shading record belongs to the lens-shading operation, the
+    // rescaler and the renormalisation alone. Under AddressSanitizer it is
+    // poisoned whole in between, and only the fields the running one may
+    // touch are open while it runs, so a stray access is caught where it
+    // happens (the shadow memory opens a field from the start of its
+    // 8-byte granule, so the 4 bytes in front of a plane are open too; the
+    // replay builds catch a write there). Elsewhere the owned fields are
+    // compared with their last state before and after each of those three
+    // operations, and at the end.
+    void lsc_closed_since(const char* op)
+    {
+#ifndef ZANDREL_FUZZ_ASAN
+        h_.lsc.settle_none(op);
+#else
+        (void)op;
+#endif
+    }
+
+    void open_lsc(const char* op, const Span* open, size_t n)
+    {
+        lsc_closed_since(op);
+        h_.lsc.expose(open, n);
+    }
+
+    void close_lsc(const char* op, const Span* written, size_t n)
+    {
+#ifndef ZANDREL_FUZZ_ASAN
+        h_.lsc.settle(op, written, n);
+#else
+        (void)op;
+        (void)written;
+        (void)n;
+#endif
+        h_.lsc.seal();
+    }
+
+    void items()
+    {
+        const Before b = before();
+        table_->get_calibration_items(ctx_);
+        settle("zandrel_get_calibration_items", kItemsContext, 1, kItemsAutofocus, 1, false, false);
+        const uint32_t* items = ctx_->calib_items;
+        for (int i = 0; i < CALIB_ITEM_COUNT; ++i)
+            ZFUZZ_CHECK(items[i] <= 1);
+        ZFUZZ_CHECK(items[CALIB_ITEM_RESERVED] == 0);
+        if ((crc_ & CRC_MODULEVENDOR_MASK) == 0) {
+            static const int kLines[] = {567, 617};
+            ZFUZZ_CHECK(lines_are(kLines));
+            expect_items(0, 0, 0, 0);
+            ZFUZZ_CHECK(host_name_calls(b) == 0);
+            return;
+        }
+        if (image_ == nullptr)
+            return; // the host always gives an image
+        const uint8_t id = image_[EEPROM_MAKER_ID_OFFSET];
+        ZFUZZ_CHECK(host_name_calls(b) == asks_for(id));
+        if (expected_kind(id, configured_) == MODULE_NOT_SUPPORTED) {
+            static const int kLines[] = {570, 574, 617};
+            ZFUZZ_CHECK(lines_are(kLines));
+            expect_items(0, 0, 0, 0);
+            return;
+        }
+        const bool golden_in_eeprom = (crc_ & CRC_GOLDENMODULEDATA_MASK) != 0;
+        static const int kEepromLines[] = {570, 576, 583, 592, 609, 614};
+        static const int kSoftwareLines[] = {570, 576, 580, 596, 609, 614};
+        ZFUZZ_CHECK(golden_in_eeprom ? lines_are(kEepromLines) : lines_are(kSoftwareLines));
+        const bool wb = (crc_ & CRC_WB_MASK) != 0 && wb_valid(get_le32(image_ + EEPROM_UNIT_WB1_OFFSET)) &&
+                        wb_valid(get_le32(image_ + EEPROM_UNIT_WB2_OFFSET)) &&
+                        wb_valid(get_le32(image_ + EEPROM_UNIT_WB3_OFFSET));
+        expect_items(golden_in_eeprom ? 1 : 0, wb ? 1 : 0, (crc_ & CRC_LSC_MASK) ? 1 : 0,
+                     golden_in_eeprom ? id : 0);
+    }
+
+    void expect_items(uint32_t af, uint32_t wb, uint32_t lsc, uint16_t module_id)
+    {
+        ZFUZZ_CHECK(ctx_->calib_items[CALIB_ITEM_AF] == af);
+        ZFUZZ_CHECK(ctx_->calib_items[CALIB_ITEM_WB] == wb);
+        ZFUZZ_CHECK(ctx_->calib_items[CALIB_ITEM_LSC] == lsc);
+        if (af_ != nullptr)
+            ZFUZZ_CHECK(af_->af_module_id == module_id);
+    }
+
+    void format()
+    {
+        const Before b = before();
+        table_->format_calibration_data(ctx_);
+        const char* op = "zandrel_format_calibration_data";
+        if (image_ == nullptr) {
+            settle(op, kFormatContext, 1, kAnyMakerAutofocus, 1, true, false);
+            return;
+        }
+        const uint8_t id = image_[EEPROM_MAKER_ID_OFFSET];
+        const module_kind kind = expected_kind(id, configured_);
+        const bool golden_due = (crc_ & CRC_GOLDENMODULEDATA_MASK) != 0 &&
+                                wb_valid(get_le32(image_ + EEPROM_GOLDEN_WB1_OFFSET)) &&
+                                wb_valid(get_le32(image_ + EEPROM_GOLDEN_WB2_OFFSET)) &&
+                                wb_valid(get_le32(image_ + EEPROM_GOLDEN_WB3_OFFSET));
+        if (kind == MODULE_QORIN)
+            settle(op, kFormatContext, 1, kQorinAutofocus, 2, golden_due, false);
+        else if (kind == MODULE_VELTA)
+            settle(op, kFormatContext, 1, kVeltaAutofocus, 1, golden_due, false);
+        else
+            settle(op, kFormatContext, 1, nullptr, 0, golden_due, false);
+        ZFUZZ_CHECK(host_name_calls(b) == asks_for(id));
+
+        // The autofocus lines; a valid golden record missing is not the
+        // host's way, and may add a line of the plug-in's choosing.
+        static const int kQorinNull[] = {660};
+        static const int kVeltaNull[] = {632};
+        static const int kVelta[] = {643, 644};
+        const int* lines = nullptr;
+        unsigned count = 0;
+        if (kind == MODULE_QORIN && af_ == nullptr) {
+            lines = kQorinNull;
+            count = 1;
+        } else if (kind == MODULE_VELTA) {
+            lines = af_ == nullptr ? kVeltaNull : kVelta;
+            count = af_ == nullptr ? 1 : 2;
+        }
+        if (golden_due && golden_ == nullptr) {
+            ZFUZZ_CHECK(zfuzz::log_sink_lines() >= count);
+            for (unsigned i = 0; i < count; ++i)
+                ZFUZZ_CHECK(zfuzz::log_sink_line_number(i) == lines[i]);
+        } else {
+            ZFUZZ_CHECK(zfuzz::log_sink_lines_are(lines, count));
+        }
+
+        ZFUZZ_CHECK(all_entries(ctx_->wb_ratio1, WB_RATIO_ENTRIES,
+                                fixed_to_float(get_le32(image_ + EEPROM_UNIT_WB1_OFFSET))));
+        ZFUZZ_CHECK(all_entries(ctx_->wb_ratio2, WB_RATIO_ENTRIES,
+                                fixed_to_float(get_le32(image_ + EEPROM_UNIT_WB2_OFFSET))));
+        ZFUZZ_CHECK(same_bits(ctx_->wb_ratio3, fixed_to_float(get_le32(image_ + EEPROM_UNIT_WB3_OFFSET))));
+        if (golden_due && golden_ != nullptr) {
+            // The second and third values go crossed: 648 to golden_wb3.
+            ZFUZZ_CHECK(all_entries(golden_->golden_wb1, WB_RATIO_ENTRIES,
+                                    fixed_to_float(get_le32(image_ + EEPROM_GOLDEN_WB1_OFFSET))));
+            ZFUZZ_CHECK(all_entries(golden_->golden_wb3, WB_RATIO_ENTRIES,
+                                    fixed_to_float(get_le32(image_ + EEPROM_GOLDEN_WB2_OFFSET))));
+            ZFUZZ_CHECK(all_entries(golden_->golden_wb2, WB_RATIO_ENTRIES,
+                                    fixed_to_float(get_le32(image_ + EEPROM_GOLDEN_WB3_OFFSET))));
+        }
+    }
+
+    void autofocus()
+    {
+        const Before b = before();
+        table_->autofocus_calibration(ctx_);
+        settle_nothing("zandrel_autofocus_calibration");
+        if (image_ == nullptr)
+            return;
+        const uint8_t id = image_[EEPROM_MAKER_ID_OFFSET];
+        ZFUZZ_CHECK(host_name_calls(b) == asks_for(id));
+        static const int kQorin[] = {740, 741};
+        static const int kVelta[] = {743, 744};
+        switch (expected_kind(id, configured_)) {
+        case MODULE_QORIN:
+            ZFUZZ_CHECK(lines_are(kQorin));
+            break;
+        case MODULE_VELTA:
+            ZFUZZ_CHECK(lines_are(kVelta));
+            break;
+        default:
+            ZFUZZ_CHECK(no_lines());
+            break;
+        }
+    }
+
+    void lens_shading()
+    {
+        if (++lens_shading_calls_ > kMaxLensShadingCalls)
+            return;
+        const char* op = "zandrel_lensshading_calibration";
+        const std::vector<Span>& owned = h_.lsc.owned();
+        open_lsc(op, owned.data(), owned.size());
+        const Before b = before();
+        table_->lensshading_calibration(ctx_);
+        settle_nothing(op);
+        close_lsc(op, owned.data(), owned.size());
+        ZFUZZ_CHECK(host_name_calls(b) == 0);
+        if (image_ != nullptr && !lsc_null_)
+            ZFUZZ_CHECK(no_lines());
+    }
+
+    void actuator_name()
+    {
+        const Before b = before();
+        const char* returned = table_->get_actuator_name(ctx_, name_out_);
+        settle("zandrel_get_actuator_name", nullptr, 0, nullptr, 0, false, true);
+        if (name_out_ != nullptr)
+            ZFUZZ_CHECK(*name_out_ == returned);
+        if (image_ == nullptr) {
+            ZFUZZ_CHECK(returned == nullptr || returned == QORIN_ACTUATOR || returned == VELTA_ACTUATOR);
+            return;
+        }
+        const uint8_t id = image_[EEPROM_MAKER_ID_OFFSET];
+        ZFUZZ_CHECK(host_name_calls(b) == asks_for(id));
+        ZFUZZ_CHECK(returned == expected_name(expected_kind(id, configured_)));
+        ZFUZZ_CHECK(no_lines());
+    }
+
+    void host_white_balance()
+    {
+        const Before b = before();
+        table_->whitebalance_calibration(ctx_);
+        settle_nothing("eeprom_whitebalance_calibration");
+        ZFUZZ_CHECK(ovrada_host_whitebalance_calls() - b.host_wb_calls == 1);
+        ZFUZZ_CHECK(host_name_calls(b) == 0);
+    }
+
+    void check_module_info(uint8_t id)
+    {
+        const Before b = before();
+        const module_kind kind = zandrel_check_module_info(id);
+        settle_nothing("zandrel_check_module_info");
+        ZFUZZ_CHECK(kind == expected_kind(id, configured_));
+        ZFUZZ_CHECK(host_name_calls(b) == asks_for(id));
+        ZFUZZ_CHECK(no_lines());
+    }
+
+    void golden_source()
+    {
+        const Before b = before();
+        const golden_cal_source source = zandrel_goldenmodulecalibration_type(ctx_);
+        settle_nothing("zandrel_goldenmodulecalibration_type");
+        ZFUZZ_CHECK(source ==
+                    ((crc_ & CRC_GOLDENMODULEDATA_MASK) ? GOLDEN_MODULE_CAL_EEPROM : GOLDEN_MODULE_CAL_SOFTWARE));
+        ZFUZZ_CHECK(host_name_calls(b) == 0);
+        ZFUZZ_CHECK(no_lines());
+    }
+
+    // Only a golden plane is a whole 221-entry source the plug-in may read;
+    // the first 130 entries of any plane may take the result, the source
+    // plane itself included.
+    void rescale_plane(uint8_t source, uint8_t destination)
+    {
+        if (++plane_rescales_ > kMaxPlaneRescales)
+            return;
+        const size_t src_plane = source % ROLLOFF_PLANE_COUNT;
+        const size_t dst_table = (destination >> 2) % kTables;
+        const size_t dst_plane = destination % ROLLOFF_PLANE_COUNT;
+        const char* op = "mesh_rolloff_V4_ScaleMesh_latest";
+        const Span read = {plane_offset(kGoldenTable, src_plane), ROLLOFF_PLANE_ENTRIES * sizeof(float)};
+        const Span written = {plane_offset(dst_table, dst_plane), ROLLOFF_MODE_MESH_ENTRIES * sizeof(float)};
+        const Span open[] = {read, written};
+        open_lsc(op, open, 2);
+        float* src = h_.plane(kGoldenTable, src_plane);
+        float* dst = h_.plane(dst_table, dst_plane);
+        float src_before[ROLLOFF_PLANE_ENTRIES];
+        memcpy(src_before, src, sizeof src_before);
+        const Before b = before();
+        mesh_rolloff_V4_ScaleMesh_latest(src, dst, ctx_->output_width, ctx_->output_height);
+        settle_nothing(op);
+        // The source is only read, unless it is the destination itself.
+        const size_t kept = src == dst ? ROLLOFF_MODE_MESH_ENTRIES : 0;
+        ZFUZZ_CHECK(memcmp(src + kept, src_before + kept, (ROLLOFF_PLANE_ENTRIES - kept) * sizeof(float)) == 0);
+        close_lsc(op, &written, 1);
+        ZFUZZ_CHECK(host_name_calls(b) == 0);
+        ZFUZZ_CHECK(no_lines());
+    }
+
+    void normalize_table(uint8_t which)
+    {
+        const size_t t = which % kTables;
+        const char* op = "zandrel_normalize_rolloff_table";
+        Span written[ROLLOFF_PLANE_COUNT];
+        for (size_t p = 0; p < ROLLOFF_PLANE_COUNT; ++p)
+            written[p] = Span{plane_offset(t, p), ROLLOFF_MODE_MESH_ENTRIES * sizeof(float)};
+        open_lsc(op, written, ROLLOFF_PLANE_COUNT);
+        const Before b = before();
+        zandrel_normalize_rolloff_table(reinterpret_cast<rolloff_table*>(h_.lsc.record() + table_offset(t)));
+        settle_nothing(op);
+        close_lsc(op, written, ROLLOFF_PLANE_COUNT);
+        ZFUZZ_CHECK(host_name_calls(b) == 0);
+        ZFUZZ_CHECK(no_lines());
+    }
+
+    // Not the host's way; only memory safety and the name location.
+    void null_context()
+    {
+        table_->get_calibration_items(nullptr);
+        table_->format_calibration_data(nullptr);
+        table_->autofocus_calibration(nullptr);
+        table_->lensshading_calibration(nullptr);
+        const golden_cal_source source = zandrel_goldenmodulecalibration_type(nullptr);
+        ZFUZZ_CHECK(source == GOLDEN_MODULE_CAL_EEPROM || source == GOLDEN_MODULE_CAL_SOFTWARE);
+        const char* returned = table_->get_actuator_name(nullptr, name_out_);
+        ZFUZZ_CHECK(returned == nullptr || returned == QORIN_ACTUATOR || returned == VELTA_ACTUATOR);
+        settle("every operation without a context", nullptr, 0, nullptr, 0, false, true);
+    }
+
+    Harness& h_;
+    calib_context* ctx_;
+    const eeprom_operation_table* table_;
+    uint8_t crc_;
+    const char* configured_;
+    const uint8_t* image_;
+    af_tune_record* af_;
+    wb_golden_record* golden_;
+    bool lsc_null_;
+    const char** name_out_;
+    unsigned lens_shading_calls_ = 0;
+    unsigned plane_rescales_ = 0;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    Harness& h = harness();
+    ByteReader in(data, size);
+
+    // The host's side of the context.
+    const uint8_t crc_flags = in.u8();
+    const uint8_t nulls = in.u8();
+    const unsigned name_choice = in.u8() % kActuatorNameChoices;
+    const uint8_t variables = in.u8();
+    const int32_t width = in.i32();
+    const int32_t height = in.i32();
+
+    CallStep calls[kMaxCalls];
+    const size_t call_count = in.u8() % (kMaxCalls + 1);
+    for (size_t i = 0; i < call_count; ++i) {
+        CallStep& c = calls[i];
+        c = CallStep{static_cast<uint8_t>(in.u8() % kCallKinds), 0, 0, 0, 0};
+        if (c.call == kCheckModuleInfo || c.call == kNormalizeTable)
+            c.arg0 = in.u8();
+        if (c.call == kRescalePlane) {
+            c.arg0 = in.u8();
+            c.arg1 = in.u8();
+        }
+        if (c.call == kNewSensorMode) {
+            c.width = in.i32();
+            c.height = in.i32();
+        }
+    }
+
+    const char* configured = nullptr;
+    if (name_choice < kActuatorNameChoices - 1) {
+        configured = kActuatorNames[name_choice];
+    } else {
+        const size_t n = in.u8() % sizeof h.custom_name;
+        memset(h.custom_name, 0, sizeof h.custom_name);
+        in.take(h.custom_name, n < sizeof h.custom_name - 1 ? n : sizeof h.custom_name - 1);
+        configured = h.custom_name;
+    }
+    ovrada_host_set_actuator_name(configured);
+    switch (variables % 5) {
+    case 1: // re-pointed to equal strings elsewhere
+        QORIN_ACTUATOR = kMovedQorin;
+        VELTA_ACTUATOR = kMovedVelta;
+        break;
+    case 2: // swapped
+        QORIN_ACTUATOR = h.loaded_velta;
+        VELTA_ACTUATOR = h.loaded_qorin;
+        break;
+    case 3: // both the same
+        QORIN_ACTUATOR = h.loaded_velta;
+        break;
+    case 4: // cleared
+        QORIN_ACTUATOR = nullptr;
+        VELTA_ACTUATOR = nullptr;
+        break;
+    default:
+        break;
+    }
+
+    // Records back to their defaults, then the input's image and tables.
+    // The lens-shading record is restored only when the last run changed it.
+    h.eeprom.writable();
+    zfuzz::raw_copy(h.eeprom.fill(), h.base_images[(nulls >> 5) % kBaseImages], EEPROM_MIN_SIZE);
+    h.ctx.reset();
+    h.af.reset();
+    h.golden.reset();
+    h.name_out.reset();
+    h.lsc.unlock();
+    if (h.lsc_changed)
+        h.lsc.reset();
+    h.lsc_changed = apply_patches(h, in);
+    if (h.lsc_changed)
+        h.lsc.settle_all(); // the tables as patched are the host's starting point
+
+    const bool eeprom_null = nulls & 0x01;
+    const bool golden_null = nulls & 0x02;
+    const bool lsc_null = nulls & 0x04;
+    const bool af_null = nulls & 0x08;
+    const bool name_out_null = nulls & 0x10;
+    h.set_ctx(offsetof(calib_context, crc_flags), crc_flags);
+    h.set_ctx(offsetof(calib_context, eeprom_buf),
+              eeprom_null ? nullptr : h.eeprom.image());
+    h.set_ctx(offsetof(calib_context, wb_golden_ptr),
+              golden_null ? nullptr : reinterpret_cast<wb_golden_record*>(h.golden.record()));
+    h.set_ctx(offsetof(calib_context, lsc_tune_ptr), lsc_null ? nullptr : static_cast<void*>(h.lsc.record()));
+    h.set_ctx(offsetof(calib_context, af_tune_ptr),
+              af_null ? nullptr : reinterpret_cast<af_tune_record*>(h.af.record()));
+    h.set_ctx(offsetof(calib_context, output_width), width);
+    h.set_ctx(offsetof(calib_context, output_height), height);
+
+    h.eeprom.read_only();
+    h.ctx.lock();
+    h.af.lock();
+    h.golden.lock();
+    h.lsc.seal();
+    h.name_out.lock();
+
+    Run run(h, crc_flags, configured, eeprom_null, golden_null, lsc_null, af_null, name_out_null);
+    for (size_t i = 0; i < call_count; ++i)
+        h.lsc_changed = run.call(calls[i]) || h.lsc_changed;
+    run.finish();
+
+    QORIN_ACTUATOR = h.loaded_qorin;
+    VELTA_ACTUATOR = h.loaded_velta;
+    ovrada_host_set_actuator_name(nullptr);
+    return 0;
+}
