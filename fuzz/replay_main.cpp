@@ -2,11 +2,13 @@
 // compiler, and the 32-bit ARM build under qemu-arm, runs the same checks
 // over the committed corpus.
 //
-//   replay_<target> PATH...    each PATH a file or a directory of files
+//   replay_<target> PATH... [--optional PATH...]
 //
-// Files are run in name order. A check that fails traps inside the target;
-// the program prints the file it was on first. It fails when a path cannot
-// be read or holds no input at all.
+// Each PATH is a file or a directory of files; the paths after --optional
+// may be missing (fuzz/regressions/<target> exists only once a fault has
+// been found). Files are run in name order. A check that fails aborts
+// inside the target; the program prints the file it was on first. It fails
+// when a path cannot be read or when there is no input at all.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -38,13 +40,18 @@ int main(int argc, char** argv)
 {
     namespace fs = std::filesystem;
     if (argc < 2) {
-        fprintf(stderr, "usage: %s FILE_OR_DIRECTORY...\n", argv[0]);
+        fprintf(stderr, "usage: %s PATH... [--optional PATH...]\n", argv[0]);
         return 2;
     }
     std::vector<std::string> files;
+    bool optional = false;
     for (int i = 1; i < argc; ++i) {
         std::error_code ec;
-        if (fs::is_directory(argv[i], ec)) {
+        if (std::string(argv[i]) == "--optional") {
+            optional = true;
+        } else if (optional && !fs::exists(argv[i], ec)) {
+            fprintf(stderr, "%s: absent, skipped\n", argv[i]);
+        } else if (fs::is_directory(argv[i], ec)) {
             std::vector<std::string> found;
             for (const fs::directory_entry& entry : fs::directory_iterator(argv[i], ec))
                 if (entry.is_regular_file(ec))
