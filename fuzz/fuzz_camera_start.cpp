@@ -449,7 +449,7 @@ float fixed_to_float(uint32_t v)
     return static_cast<float>(v) / 4095.0f;
 }
 
-// Bit for bit: NaN never equals itself, and -0.0 equals 0.0.
+// Bit for bit, unlike ==: a NaN equals the same NaN, and -0.0 differs from 0.0.
 bool same_bits(float a, float b)
 {
     return memcmp(&a, &b, sizeof a) == 0;
