@@ -55,6 +55,13 @@ ensure_packages cmake ninja-build g++ binutils googletest android-liblog-dev \
 max_len_camera_start=1024
 max_len_rescaler=892
 max_len_image_input=16384
+# The camera-start corpus holds some 3 000 features; libFuzzer's entropic
+# schedule updates their frequencies on every run, which takes a third of
+# the time, so that target runs on the plain schedule (about 1.8 times the
+# executions; its coverage is saturated from the committed corpus anyway).
+options_camera_start=(-entropic=0)
+options_rescaler=()
+options_image_input=(-dict=fuzz/image_input.dict)
 
 # A small quarantine keeps the lens-shading path's 1140-byte blocks in
 # memory that is already mapped; a use after free is still caught within
@@ -131,10 +138,8 @@ fuzz_one() {
     inputs+=("fuzz/regressions/${target}")
   fi
   local max_len_var=max_len_${target}
-  local extra=()
-  if [[ -f fuzz/${target}.dict ]]; then
-    extra+=("-dict=fuzz/${target}.dict")
-  fi
+  local options_var=options_${target}[@]
+  local extra=("${!options_var}")
 
   echo "== fuzz ${target}: ${fuzz_seconds} s"
   local status=0
