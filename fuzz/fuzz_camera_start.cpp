@@ -49,6 +49,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "common/le_bytes.h"
 #include "fuzz_support.h"
 #include "log_sink.h"
 #include "ovrada2_sensor_modules.h"
@@ -172,24 +173,6 @@ private:
     uint8_t* fill_ = nullptr;
 };
 
-void put_le16(uint8_t* p, uint16_t v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void put_le32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-uint32_t get_le32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
 // A module as it leaves the factory: known maker, autofocus positions,
 // valid white balance, flat lens shading (gain 1.0).
 void plausible_image(uint8_t* image, uint8_t maker_id)
@@ -197,17 +180,17 @@ void plausible_image(uint8_t* image, uint8_t maker_id)
     memset(image, 0, EEPROM_MIN_SIZE);
     image[EEPROM_MAKER_ID_OFFSET] = maker_id;
     for (int slot = 0; slot < EEPROM_AF_SLOT_COUNT; ++slot)
-        put_le32(image + EEPROM_AF_OFFSET + EEPROM_AF_SLOT_STRIDE * slot, 0x00010100u + 0x40u * slot);
-    put_le16(image + EEPROM_AF_EXTRA_WORD1_OFFSET, 0x0321);
-    put_le16(image + EEPROM_AF_EXTRA_WORD2_OFFSET, 0x0654);
-    put_le32(image + EEPROM_GOLDEN_WB1_OFFSET, 4095);
-    put_le32(image + EEPROM_GOLDEN_WB2_OFFSET, 819);
-    put_le32(image + EEPROM_GOLDEN_WB3_OFFSET, 273);
-    put_le32(image + EEPROM_UNIT_WB1_OFFSET, 4000);
-    put_le32(image + EEPROM_UNIT_WB2_OFFSET, 4100);
-    put_le32(image + EEPROM_UNIT_WB3_OFFSET, 4200);
+        zandrel::write_le32(image + EEPROM_AF_OFFSET + EEPROM_AF_SLOT_STRIDE * slot, 0x00010100u + 0x40u * slot);
+    zandrel::write_le16(image + EEPROM_AF_EXTRA_WORD1_OFFSET, 0x0321);
+    zandrel::write_le16(image + EEPROM_AF_EXTRA_WORD2_OFFSET, 0x0654);
+    zandrel::write_le32(image + EEPROM_GOLDEN_WB1_OFFSET, 4095);
+    zandrel::write_le32(image + EEPROM_GOLDEN_WB2_OFFSET, 819);
+    zandrel::write_le32(image + EEPROM_GOLDEN_WB3_OFFSET, 273);
+    zandrel::write_le32(image + EEPROM_UNIT_WB1_OFFSET, 4000);
+    zandrel::write_le32(image + EEPROM_UNIT_WB2_OFFSET, 4100);
+    zandrel::write_le32(image + EEPROM_UNIT_WB3_OFFSET, 4200);
     for (int i = 0; i < EEPROM_LSC_PLANE_COUNT * EEPROM_LSC_MESH_NODES; ++i)
-        put_le16(image + EEPROM_LSC_PLANE0_OFFSET + 2 * i, EEPROM_FIXED_POINT_ONE);
+        zandrel::write_le16(image + EEPROM_LSC_PLANE0_OFFSET + 2 * i, EEPROM_FIXED_POINT_ONE);
 }
 
 constexpr unsigned kBaseImages = 8;
@@ -234,7 +217,7 @@ void build_base_image(uint8_t* image, unsigned base)
     case 5: // a shaded lens: gains from about 0.7 to 1.2
         plausible_image(image, 'E');
         for (int i = 0; i < EEPROM_LSC_PLANE_COUNT * EEPROM_LSC_MESH_NODES; ++i)
-            put_le16(image + EEPROM_LSC_PLANE0_OFFSET + 2 * i, static_cast<uint16_t>(3000 + (i * 13) % 2000));
+            zandrel::write_le16(image + EEPROM_LSC_PLANE0_OFFSET + 2 * i, static_cast<uint16_t>(3000 + (i * 13) % 2000));
         break;
     case 6: // maker unknown: the configured actuator decides
         plausible_image(image, 0x12);
@@ -380,7 +363,7 @@ bool apply_patches(Harness& h, ByteReader& in)
                 n = (EEPROM_MIN_SIZE - at) / 2;
             const uint16_t v = in.u16();
             for (size_t i = 0; i < n; ++i)
-                put_le16(image + at + 2 * i, v);
+                zandrel::write_le16(image + at + 2 * i, v);
             break;
         }
         case kTableValues: {
@@ -658,9 +641,9 @@ private:
         static const int kEepromLines[] = {570, 576, 583, 592, 609, 614};
         static const int kSoftwareLines[] = {570, 576, 580, 596, 609, 614};
         ZFUZZ_CHECK(golden_in_eeprom ? lines_are(kEepromLines) : lines_are(kSoftwareLines));
-        const bool wb = (crc_ & CRC_WB_MASK) != 0 && wb_valid(get_le32(image_ + EEPROM_UNIT_WB1_OFFSET)) &&
-                        wb_valid(get_le32(image_ + EEPROM_UNIT_WB2_OFFSET)) &&
-                        wb_valid(get_le32(image_ + EEPROM_UNIT_WB3_OFFSET));
+        const bool wb = (crc_ & CRC_WB_MASK) != 0 && wb_valid(zandrel::read_le32(image_ + EEPROM_UNIT_WB1_OFFSET)) &&
+                        wb_valid(zandrel::read_le32(image_ + EEPROM_UNIT_WB2_OFFSET)) &&
+                        wb_valid(zandrel::read_le32(image_ + EEPROM_UNIT_WB3_OFFSET));
         expect_items(golden_in_eeprom ? 1 : 0, wb ? 1 : 0, (crc_ & CRC_LSC_MASK) ? 1 : 0,
                      golden_in_eeprom ? id : 0);
     }
@@ -686,9 +669,9 @@ private:
         const uint8_t id = image_[EEPROM_MAKER_ID_OFFSET];
         const module_kind kind = expected_kind(id, configured_);
         const bool golden_due = (crc_ & CRC_GOLDENMODULEDATA_MASK) != 0 &&
-                                wb_valid(get_le32(image_ + EEPROM_GOLDEN_WB1_OFFSET)) &&
-                                wb_valid(get_le32(image_ + EEPROM_GOLDEN_WB2_OFFSET)) &&
-                                wb_valid(get_le32(image_ + EEPROM_GOLDEN_WB3_OFFSET));
+                                wb_valid(zandrel::read_le32(image_ + EEPROM_GOLDEN_WB1_OFFSET)) &&
+                                wb_valid(zandrel::read_le32(image_ + EEPROM_GOLDEN_WB2_OFFSET)) &&
+                                wb_valid(zandrel::read_le32(image_ + EEPROM_GOLDEN_WB3_OFFSET));
         if (kind == MODULE_QORIN)
             settle(op, kFormatContext, 1, kQorinAutofocus, 2, golden_due, false);
         else if (kind == MODULE_VELTA)
@@ -720,18 +703,18 @@ private:
         }
 
         ZFUZZ_CHECK(all_entries(ctx_->wb_ratio1, WB_RATIO_ENTRIES,
-                                fixed_to_float(get_le32(image_ + EEPROM_UNIT_WB1_OFFSET))));
+                                fixed_to_float(zandrel::read_le32(image_ + EEPROM_UNIT_WB1_OFFSET))));
         ZFUZZ_CHECK(all_entries(ctx_->wb_ratio2, WB_RATIO_ENTRIES,
-                                fixed_to_float(get_le32(image_ + EEPROM_UNIT_WB2_OFFSET))));
-        ZFUZZ_CHECK(same_bits(ctx_->wb_ratio3, fixed_to_float(get_le32(image_ + EEPROM_UNIT_WB3_OFFSET))));
+                                fixed_to_float(zandrel::read_le32(image_ + EEPROM_UNIT_WB2_OFFSET))));
+        ZFUZZ_CHECK(same_bits(ctx_->wb_ratio3, fixed_to_float(zandrel::read_le32(image_ + EEPROM_UNIT_WB3_OFFSET))));
         if (golden_due && golden_ != nullptr) {
             // The second and third values go crossed: 648 to golden_wb3.
             ZFUZZ_CHECK(all_entries(golden_->golden_wb1, WB_RATIO_ENTRIES,
-                                    fixed_to_float(get_le32(image_ + EEPROM_GOLDEN_WB1_OFFSET))));
+                                    fixed_to_float(zandrel::read_le32(image_ + EEPROM_GOLDEN_WB1_OFFSET))));
             ZFUZZ_CHECK(all_entries(golden_->golden_wb3, WB_RATIO_ENTRIES,
-                                    fixed_to_float(get_le32(image_ + EEPROM_GOLDEN_WB2_OFFSET))));
+                                    fixed_to_float(zandrel::read_le32(image_ + EEPROM_GOLDEN_WB2_OFFSET))));
             ZFUZZ_CHECK(all_entries(golden_->golden_wb2, WB_RATIO_ENTRIES,
-                                    fixed_to_float(get_le32(image_ + EEPROM_GOLDEN_WB3_OFFSET))));
+                                    fixed_to_float(zandrel::read_le32(image_ + EEPROM_GOLDEN_WB3_OFFSET))));
         }
     }
 

@@ -3,7 +3,7 @@
 
 #include "common/export.h"
 #include "common/fixed_point.h"
-#include "common/le_read.h"
+#include "common/le_bytes.h"
 #include "common/log.h"
 
 namespace {

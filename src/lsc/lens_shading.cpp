@@ -8,7 +8,7 @@
 
 #include "common/export.h"
 #include "common/fixed_point.h"
-#include "common/le_read.h"
+#include "common/le_bytes.h"
 #include "common/log.h"
 #include "lsc/lsc_internal.h"
 

@@ -1,5 +1,7 @@
 #include "records.h"
 
+#include "common/le_bytes.h"
+
 EepromImage& EepromImage::id(uint8_t maker_id)
 {
     bytes_[EEPROM_MAKER_ID_OFFSET] = maker_id;
@@ -8,15 +10,13 @@ EepromImage& EepromImage::id(uint8_t maker_id)
 
 EepromImage& EepromImage::le16(size_t offset, uint16_t value)
 {
-    bytes_[offset] = static_cast<uint8_t>(value);
-    bytes_[offset + 1] = static_cast<uint8_t>(value >> 8);
+    zandrel::write_le16(&bytes_[offset], value);
     return *this;
 }
 
 EepromImage& EepromImage::le32(size_t offset, uint32_t value)
 {
-    for (int i = 0; i < 4; ++i)
-        bytes_[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+    zandrel::write_le32(&bytes_[offset], value);
     return *this;
 }
 

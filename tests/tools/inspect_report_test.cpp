@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/le_bytes.h"
 #include "direct_start.h"
 #include "lsc_model.h"
 #include "records.h"
@@ -45,8 +46,7 @@ std::vector<uint8_t> qorin_image()
 
 void put_le32(std::vector<uint8_t>& image, size_t offset, uint32_t value)
 {
-    for (int i = 0; i < 4; ++i)
-        image[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+    zandrel::write_le32(&image[offset], value);
 }
 
 void fill_plane(std::vector<uint8_t>& image, int plane, uint16_t value)

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/le_bytes.h"
 #include "text_format.h"
 
 namespace zandrel_inspect {
@@ -17,13 +18,12 @@ constexpr float kScale = 4095.0f;
 
 uint32_t le32(const std::vector<uint8_t>& bytes, size_t offset)
 {
-    return static_cast<uint32_t>(bytes[offset]) | static_cast<uint32_t>(bytes[offset + 1]) << 8 |
-           static_cast<uint32_t>(bytes[offset + 2]) << 16 | static_cast<uint32_t>(bytes[offset + 3]) << 24;
+    return zandrel::read_le32(&bytes[offset]);
 }
 
 uint16_t le16(const std::vector<uint8_t>& bytes, size_t offset)
 {
-    return static_cast<uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
+    return zandrel::read_le16(&bytes[offset]);
 }
 
 // Reads rolloff_table-laid planes out of the record.

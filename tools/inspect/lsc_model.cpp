@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "common/le_bytes.h"
+
 namespace zandrel_inspect {
 
 namespace {
@@ -74,14 +76,12 @@ struct Random {
 
 void put_le16(std::vector<uint8_t>& bytes, size_t offset, uint16_t value)
 {
-    bytes[offset] = static_cast<uint8_t>(value);
-    bytes[offset + 1] = static_cast<uint8_t>(value >> 8);
+    zandrel::write_le16(&bytes[offset], value);
 }
 
 void put_le32(std::vector<uint8_t>& bytes, size_t offset, uint32_t value)
 {
-    for (int i = 0; i < 4; ++i)
-        bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+    zandrel::write_le32(&bytes[offset], value);
 }
 
 uint32_t vary(Random& random, uint32_t value, double fraction)
