@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/fixed_point.h"
 #include "common/le_bytes.h"
 #include "text_format.h"
 
@@ -14,7 +15,6 @@ namespace {
 constexpr int kCentreNode = 6 * ROLLOFF_FULL_MESH_COLUMNS + 8;
 constexpr int kCornerNodes[4] = {0, ROLLOFF_FULL_MESH_COLUMNS - 1, 12 * ROLLOFF_FULL_MESH_COLUMNS,
                                  ROLLOFF_FULL_MESH_ROWS * ROLLOFF_FULL_MESH_COLUMNS - 1};
-constexpr float kScale = 4095.0f;
 
 uint32_t le32(const std::vector<uint8_t>& bytes, size_t offset)
 {
@@ -311,10 +311,9 @@ UnitReport inspect_unit(const Plugin& plugin, const std::string& file, ImageForm
     const float unit_ratio[3] = {start.wb_ratio1[0], start.wb_ratio2[0], start.wb_ratio3};
     for (int k = 0; k < 3; ++k) {
         const uint32_t u = le32(image, unit_at[k]);
-        r.unit_wb[k] = WbValue{unit_at[k], u, unit_ratio[k], u != EEPROM_WB_INVALID_LOW && u != EEPROM_WB_INVALID_HIGH};
+        r.unit_wb[k] = WbValue{unit_at[k], u, unit_ratio[k], zandrel::wb_value_valid(u)};
         const uint32_t g = le32(image, golden_at[k]);
-        r.golden_wb[k] = WbValue{golden_at[k], g, static_cast<float>(g) / kScale,
-                                 g != EEPROM_WB_INVALID_LOW && g != EEPROM_WB_INVALID_HIGH};
+        r.golden_wb[k] = WbValue{golden_at[k], g, zandrel::fixed_to_float(g), zandrel::wb_value_valid(g)};
     }
     std::memcpy(r.wb_ratio1, start.wb_ratio1, sizeof r.wb_ratio1);
     std::memcpy(r.wb_ratio2, start.wb_ratio2, sizeof r.wb_ratio2);
@@ -328,13 +327,13 @@ UnitReport inspect_unit(const Plugin& plugin, const std::string& file, ImageForm
     for (int c = 0; c < kChannels; ++c)
         for (int i = 0; i < kFullNodes; ++i) {
             r.unit_raw[c][i] = le16(image, EEPROM_LSC_PLANE0_OFFSET + EEPROM_LSC_PLANE_BYTES * c + 2 * i);
-            r.unit_mesh[c][i] = static_cast<float>(r.unit_raw[c][i]) / kScale;
+            r.unit_mesh[c][i] = zandrel::fixed_to_float(r.unit_raw[c][i]);
         }
     read_full_planes(record, LSC_GOLDEN_TABLE_OFFSET, r.golden_table);
     read_full_planes(start.lsc_after, LSC_GOLDEN_TABLE_OFFSET, r.golden_table_after);
     for (int c = 0; c < kChannels; ++c) {
         for (int i = 0; i < kFullNodes; ++i)
-            r.golden_mesh[c][i] = r.golden_table[c][i] / kScale;
+            r.golden_mesh[c][i] = r.golden_table[c][i] / zandrel::kFixedPointOne;
         float unit_dst[kFullNodes] = {};
         float golden_dst[kFullNodes] = {};
         plugin.scale_mesh(r.unit_mesh[c].data(), unit_dst, settings.width, settings.height);
