@@ -61,11 +61,11 @@ void convert_golden_table(rolloff_table* golden)
 // Entries 0 to 129 of every plane of the four tables times golden / unit,
 // in single precision. No ratio is tested: a unit gain of 0 gives +inf or
 // NaN, as IEEE arithmetic has it.
-void correct_tables(rolloff_table* const* tables, const rolloff_table& golden, const rolloff_table& unit)
+void correct_tables(rolloff_table* const* tables, const zandrel_lsc_working_tables& work)
 {
     for (int k = 0; k < kModeEntries; ++k) {
         for (int c = 0; c < kPlanes; ++c) {
-            const float ratio = golden.plane[c][k] / unit.plane[c][k];
+            const float ratio = zandrel_lsc_ratio(work, c, k);
             for (int t = 0; t < kTablesPerPass; ++t)
                 tables[t]->plane[c][k] = tables[t]->plane[c][k] * ratio;
         }
@@ -73,6 +73,16 @@ void correct_tables(rolloff_table* const* tables, const rolloff_table& golden, c
 }
 
 } // namespace
+
+bool zandrel_lsc_prepare_working_tables(const uint8_t* eeprom, rolloff_table* golden, int32_t width, int32_t height,
+                                        zandrel_lsc_working_tables* work)
+{
+    build_unit_mesh(&work->unit_mesh, eeprom);
+    convert_golden_table(golden);
+    const bool golden_written = zandrel_scale_rolloff_table(golden, &work->golden_work, width, height);
+    const bool unit_written = zandrel_scale_rolloff_table(&work->unit_mesh, &work->unit_work, width, height);
+    return golden_written && unit_written;
+}
 
 bool zandrel_scale_rolloff_table(const rolloff_table* src, rolloff_table* dst, int32_t width, int32_t height)
 {
@@ -124,30 +134,22 @@ ZANDREL_EXPORT void zandrel_lensshading_calibration(calib_context* ctx)
     const int32_t width = ctx->output_width;
     const int32_t height = ctx->output_height;
 
-    // The three working tables live on this stack for the call; their
-    // header words are never touched.
-    rolloff_table unit_mesh;
-    rolloff_table golden_work;
-    rolloff_table unit_work;
-
-    build_unit_mesh(&unit_mesh, eeprom);
+    // The three working tables live on this stack for the call.
+    zandrel_lsc_working_tables work;
     rolloff_table* golden = table_at(record, LSC_GOLDEN_TABLE_OFFSET);
-    convert_golden_table(golden);
-    const bool golden_written = zandrel_scale_rolloff_table(golden, &golden_work, width, height);
-    const bool unit_written = zandrel_scale_rolloff_table(&unit_mesh, &unit_work, width, height);
 
     // A plane left unwritten for want of scratch memory would give ratios
     // from stack garbage, so then no rolloff table is touched at all. The
     // golden table has been divided by 4095 already and stays so, as it
     // would after a successful call.
-    if (!golden_written || !unit_written)
+    if (!zandrel_lsc_prepare_working_tables(eeprom, golden, width, height, &work))
         return;
 
     for (int n = 0; n < kPasses; ++n) {
         rolloff_table* tables[kTablesPerPass];
         for (int t = 0; t < kTablesPerPass; ++t)
             tables[t] = rolloff_table_n(record, n + kPasses * t);
-        correct_tables(tables, golden_work, unit_work);
+        correct_tables(tables, work);
         for (int t = 0; t < kTablesPerPass; ++t)
             zandrel_normalize_rolloff_table(tables[t]);
     }

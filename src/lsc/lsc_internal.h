@@ -59,4 +59,30 @@ bool zandrel_rescale_plane(const float* src, float* dst, int32_t width, int32_t 
 // written for want of scratch memory.
 bool zandrel_scale_rolloff_table(const rolloff_table* src, rolloff_table* dst, int32_t width, int32_t height);
 
+// The three working tables of one lens-shading calibration, as the
+// operation keeps them on its stack. Their header words are never touched.
+struct zandrel_lsc_working_tables {
+    rolloff_table unit_mesh;   // the EEPROM's mesh as gains, all 221 entries of each plane
+    rolloff_table golden_work; // the golden table rescaled: entries 0 .. 129 of each plane
+    rolloff_table unit_work;   // the unit mesh rescaled: entries 0 .. 129 of each plane
+};
+
+// The calibration up to its ratios: builds the unit mesh from the EEPROM's
+// lens-shading planes, divides the golden table by 4095 in place (every
+// call divides again) and rescales it and the unit mesh to the sensor
+// mode. False when a plane could not be rescaled for want of scratch
+// memory; the golden table is divided all the same. The lens-shading
+// operation runs exactly this, so a caller that gives it a copy of the
+// host's golden table sees the tables the operation works with.
+bool zandrel_lsc_prepare_working_tables(const uint8_t* eeprom, rolloff_table* golden, int32_t width, int32_t height,
+                                        zandrel_lsc_working_tables* work);
+
+// The correction factor at entry k (0 .. 129) of plane c: golden gain over
+// unit gain, in single precision. Never tested: a unit gain of 0 gives
+// +inf or NaN.
+inline float zandrel_lsc_ratio(const zandrel_lsc_working_tables& work, int c, int k)
+{
+    return work.golden_work.plane[c][k] / work.unit_work.plane[c][k];
+}
+
 #endif
