@@ -32,9 +32,11 @@ One camera start per image, the operations in the order of their slots:
 0 calibration items, 1 formatting, then for the items offered 3 autofocus,
 4 the host's white balance and 5 lens shading, and 8 the actuator name.
 
-Images are raw binary dumps or hex text (hex pairs separated by white space,
-optional 0x prefixes, optional address column such as "0040:"), told apart
-automatically; each must hold at least 4288 bytes.
+Images are raw binary dumps or text dumps, told apart automatically: hex
+pairs (optional 0x prefixes, optional address column such as "0040:", xxd -p),
+xxd (any -g, -c, -u), hexdump -C, od -t x1 (any -A, with or without -v) and
+i2cdump tables. hexdump's and od's default word dumps are refused. Each image
+must hold at least 4288 bytes.
 
 Exit status: 0 done, 1 a file could not be read or written, 2 bad command line.
 
