@@ -26,8 +26,16 @@ std::string slurp(const std::string& path)
 
 ToolRun run_tool(const std::vector<std::string>& args)
 {
+    return run_tool_with_input(args, nullptr);
+}
+
+ToolRun run_tool_with_input(const std::vector<std::string>& args, const std::vector<uint8_t>* input)
+{
     TempDir capture;
     const std::string out_path = capture.file("stdout"), err_path = capture.file("stderr");
+    const std::string in_path = capture.file("stdin");
+    if (input != nullptr)
+        write_bytes(in_path, *input);
     std::vector<std::string> argv_strings = {ZANDREL_INSPECT_EXE};
     argv_strings.insert(argv_strings.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -42,6 +50,11 @@ ToolRun run_tool(const std::vector<std::string>& args)
         const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
             _exit(127);
+        if (input != nullptr) {
+            const int in = open(in_path.c_str(), O_RDONLY);
+            if (in < 0 || dup2(in, 0) < 0)
+                _exit(127);
+        }
         execv(argv[0], argv.data());
         _exit(127);
     }

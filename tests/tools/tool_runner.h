@@ -14,6 +14,8 @@ struct ToolRun {
 
 // Runs the built tool with these arguments (no shell involved).
 ToolRun run_tool(const std::vector<std::string>& args);
+// The same with these bytes on its standard input (null: the test's own).
+ToolRun run_tool_with_input(const std::vector<std::string>& args, const std::vector<uint8_t>* input);
 
 // A fresh folder under the system's temporary folder, removed with its
 // contents when the object goes.

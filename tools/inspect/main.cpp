@@ -13,10 +13,12 @@
 
 #include "analysis.h"
 #include "json_report.h"
+#include "lot.h"
 #include "lsc_model.h"
 #include "options.h"
 #include "output_files.h"
 #include "plugin_host.h"
+#include "plugin_identity.h"
 #include "report.h"
 #include "summary.h"
 #include "text_format.h"
@@ -25,9 +27,8 @@
 namespace zandrel_inspect {
 namespace {
 
-// Bounds of what the tool reads into memory: far beyond any EEPROM part or
-// tuning record, small enough that a wrong file name cannot exhaust memory.
-constexpr size_t kMaxImageFileBytes = 16u << 20;
+// Bound of what the tool reads into memory: far beyond any tuning record,
+// small enough that a wrong file name cannot exhaust memory.
 constexpr size_t kMaxRecordFileBytes = 64u << 20;
 
 int fail(int status, const std::string& message)
@@ -62,23 +63,28 @@ int write_sample(const Options& o)
     return kExitOk;
 }
 
-struct Input {
-    std::string file;
-    ImageFormat format;
-    std::vector<uint8_t> bytes;
-};
-
 // Picture names must not collide when two images share a file name.
-std::vector<std::string> unique_stems(const std::vector<Input>& inputs)
+std::vector<std::string> unique_stems(const std::vector<const UnitReport*>& units)
 {
     std::map<std::string, int> seen;
     std::vector<std::string> stems;
-    for (const Input& input : inputs) {
-        const std::string stem = file_stem(input.file);
+    for (const UnitReport* unit : units) {
+        const std::string stem = file_stem(unit->file);
         const int n = ++seen[stem];
         stems.push_back(n == 1 ? stem : format("%s-%d", stem.c_str(), n));
     }
     return stems;
+}
+
+int print_version(const Options& o)
+{
+    Plugin plugin;
+    std::string error;
+    const std::string path = o.plugin ? *o.plugin : default_plugin_path();
+    if (!load_plugin(path, plugin, error))
+        return fail_file(path, error);
+    std::fputs(version_text(plugin).c_str(), stdout);
+    return kExitOk;
 }
 
 int inspect(const Options& o)
@@ -116,45 +122,23 @@ int inspect(const Options& o)
                                                    given_record.size(), LSC_TUNE_MIN_SIZE));
     }
 
-    std::vector<Input> inputs;
-    for (const std::string& file : o.images) {
-        std::vector<uint8_t> bytes;
-        if (!read_file(file, kMaxImageFileBytes, bytes, error))
-            return fail_file(file, error);
-        ImageParseResult parsed = parse_eeprom_image(bytes.data(), bytes.size());
-        if (!parsed.ok)
-            return fail_file(file, parsed.error);
-        inputs.push_back(Input{file, parsed.format, std::move(parsed.bytes)});
-    }
-
-    const StartSettings settings{o.crc_flags, o.actuator, o.width, o.height, o.all_slots};
-    std::vector<UnitReport> units;
-    for (const Input& input : inputs) {
-        if (o.lsc_record) {
-            units.push_back(inspect_unit(plugin, input.file, input.format, input.bytes, settings, given_record,
-                                         format("%s (%zu bytes)", o.lsc_record->c_str(), given_record.size())));
-            continue;
-        }
-        // The host keeps a record per module design; the tool's model has
-        // one per maker, chosen as the plug-in identifies the module.
-        const module_kind kind = identify_module(plugin, input.bytes[EEPROM_MAKER_ID_OFFSET], o.actuator).kind;
-        const Maker maker = kind == MODULE_VELTA ? Maker::Velta : Maker::Qorin;
-        std::string source = format("built in, %s lens model: golden table and twelve rolloff tables", maker_name(maker));
-        if (kind == MODULE_NOT_SUPPORTED)
-            source += " (module not supported: QORIN's taken)";
-        units.push_back(
-            inspect_unit(plugin, input.file, input.format, input.bytes, settings, make_lsc_record(maker), source));
-    }
-    const bool several = units.size() > 1;
-    Summary summary;
-    if (several)
-        summary = summarise(units);
+    // The lot: every input a unit, reported as it completes. The whole-lot
+    // JSON document and the heatmaps need the units kept.
+    LotRun lot;
+    const bool stdout_taken = json_to_stdout || (o.csv && *o.csv == "-") || (o.jsonl && *o.jsonl == "-");
+    if (!run_lot(o, plugin, o.lsc_record ? &given_record : nullptr, o.json || o.png_dir, stdout_taken, lot, error))
+        return fail(lot.exit_status, error);
+    std::vector<const UnitReport*> units;
+    for (const UnitResult& u : lot.kept)
+        if (u.report)
+            units.push_back(&*u.report);
+    const bool several = lot.files.size() > 1;
 
     std::vector<std::vector<PictureInfo>> pictures(units.size());
     if (o.png_dir) {
-        const std::vector<std::string> stems = unique_stems(inputs);
+        const std::vector<std::string> stems = unique_stems(units);
         for (size_t i = 0; i < units.size(); ++i)
-            for (Picture& picture : unit_pictures(units[i], *o.png_dir, stems[i], o.png_table)) {
+            for (Picture& picture : unit_pictures(*units[i], *o.png_dir, stems[i], o.png_table)) {
                 if (!outputs.stage_png(picture.info.file, picture.image, error))
                     return fail_file(picture.info.file, error);
                 pictures[i].push_back(picture.info);
@@ -167,10 +151,21 @@ int inspect(const Options& o)
         document["tool"] = "zandrel-inspect";
         document["plugin"] = plugin.path;
         document["units"] = nlohmann::ordered_json::array();
-        for (size_t i = 0; i < units.size(); ++i)
-            document["units"].push_back(json_unit(units[i], pictures[i]));
+        size_t next = 0;
+        for (const UnitResult& u : lot.kept) {
+            nlohmann::ordered_json unit =
+                u.report ? json_unit(*u.report, pictures[next++]) : nlohmann::ordered_json::object();
+            unit["file"] = u.file;
+            unit["verdict"] = unit_status_name(u.verdict.status);
+            unit["failed_limits"] = nlohmann::ordered_json::array();
+            for (const FailedLimit& f : u.verdict.failed)
+                unit["failed_limits"].push_back(f.text);
+            if (!u.read)
+                unit["error"] = u.verdict.error;
+            document["units"].push_back(unit);
+        }
         if (several)
-            document["summary"] = json_summary(summary);
+            document["summary"] = json_summary(lot.summary, lot.files);
         json_text = document.dump(1) + "\n";
         if (!json_to_stdout && !outputs.stage_bytes(*o.json, json_text, error))
             return fail_file(*o.json, error);
@@ -178,25 +173,22 @@ int inspect(const Options& o)
 
     if (!outputs.commit(error))
         return fail(kExitBadFile, error);
+    std::vector<std::string> written = outputs.committed();
+    written.insert(written.end(), lot.written.begin(), lot.written.end());
 
     if (json_to_stdout) {
         std::fwrite(json_text.data(), 1, json_text.size(), stdout);
-        for (const std::string& path : outputs.committed())
+        for (const std::string& path : written)
             std::fprintf(stderr, "wrote %s\n", path.c_str());
-        return kExitOk;
+        return lot.exit_status;
     }
-    std::string text;
-    for (const UnitReport& unit : units)
-        text += text_report(unit) + "\n";
-    if (several)
-        text += text_summary(summary) + "\n";
-    if (!outputs.committed().empty()) {
-        text += "Files written:\n";
-        for (const std::string& path : outputs.committed())
+    if (!written.empty() && !stdout_taken && o.report != ReportMode::None) {
+        std::string text = "Files written:\n";
+        for (const std::string& path : written)
             text += "  " + path + "\n";
+        std::fwrite(text.data(), 1, text.size(), stdout);
     }
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return kExitOk;
+    return lot.exit_status;
 }
 
 } // namespace
@@ -213,5 +205,7 @@ int main(int argc, char** argv)
         }
         return fail(*command.exit_status, command.message + " (see --help)");
     }
+    if (command.options.version)
+        return print_version(command.options);
     return command.options.sample ? write_sample(command.options) : inspect(command.options);
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "ovrada2_sensor_modules.h"
 
@@ -26,6 +27,12 @@ void read_af_words(const af_tune_record& record, uint16_t (&words)[9])
 {
     std::memcpy(words, reinterpret_cast<const uint8_t*>(&record) + offsetof(af_tune_record, af_module_id), sizeof words);
 }
+
+// The host stand-in's configured actuator name and call counters are one
+// for the process; identification reads the counter, so starts on several
+// threads take turns at the host's state. Each thread's log lines are its own
+// (ThreadLogScope).
+std::mutex g_host_state;
 
 } // namespace
 
@@ -116,6 +123,7 @@ std::string default_plugin_path()
 
 Identification identify_module(const Plugin& plugin, uint8_t maker_id, const std::optional<std::string>& actuator)
 {
+    std::lock_guard<std::mutex> lock(g_host_state);
     ovrada_host_set_actuator_name(actuator ? actuator->c_str() : nullptr);
     ovrada_host_reset_counters();
     const module_kind kind = plugin.check_module_info(maker_id);
@@ -162,6 +170,7 @@ CameraStartResult run_camera_start(const Plugin& plugin, const CameraStartInput&
     read_af_words(*af, result.af_before);
 
     // The stand-in host answers sensor_init_get_actuator_name with this.
+    std::lock_guard<std::mutex> lock(g_host_state);
     ovrada_host_set_actuator_name(input.actuator ? input.actuator->c_str() : nullptr);
     ovrada_host_reset_counters();
     clear_captured_log();

@@ -1,0 +1,397 @@
+#include "lot.h"
+
+#include <openssl/evp.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "json_report.h"
+#include "lot_inputs.h"
+#include "lsc_model.h"
+#include "output_files.h"
+#include "report.h"
+#include "streamed_file.h"
+#include "text_format.h"
+#include "views.h"
+
+namespace zandrel_inspect {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+// Far beyond any EEPROM part, small enough that a wrong file name cannot
+// exhaust memory.
+constexpr size_t kMaxImageFileBytes = 16u << 20;
+
+// Units done but not yet reported, per worker: bounds memory when one slow
+// unit holds up the ones after it.
+constexpr size_t kWindowPerWorker = 8;
+
+std::string sha256_hex(const std::vector<uint8_t>& bytes)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1)
+        return "";
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned i = 0; i < length; ++i) {
+        out += kHex[digest[i] >> 4];
+        out += kHex[digest[i] & 15];
+    }
+    return out;
+}
+
+const char* maker_label(Maker maker)
+{
+    return maker == Maker::Qorin ? "QORIN" : "VELTA";
+}
+
+// The host's lens-shading records, built once for the run: the given one,
+// or one per maker from the lens model.
+struct HostRecords {
+    const std::vector<uint8_t>* given = nullptr;
+    std::string given_source;
+    std::vector<uint8_t> qorin, velta;
+};
+
+// Which host-record files the detail folder has, written by the first
+// worker that needs one.
+struct RecordFiles {
+    std::mutex mutex;
+    std::map<std::string, bool> written;
+};
+
+struct Context {
+    const Options& o;
+    const Plugin& plugin;
+    const Limits& limits;
+    const HostRecords& records;
+    const std::vector<std::string>& files;
+    const std::vector<uint8_t>& stdin_bytes;
+    bool want_text;
+    bool keep_units;
+    RecordFiles& record_files;
+};
+
+UnitResult error_unit(size_t index, const std::string& file, const std::string& reason)
+{
+    UnitResult u;
+    u.index = index;
+    u.file = file;
+    u.verdict = error_verdict(reason);
+    return u;
+}
+
+std::string detail_name(size_t index, const std::string& file)
+{
+    return format("%06zu-%s.json", index + 1, file_stem(file).c_str());
+}
+
+// The unit's full tables, compact; the host's record, the same for every unit
+// of a maker, is left out (its tables are in host-record-*.json once).
+std::string detail_document(const UnitResult& u, const UnitReport& report, const std::string& record_file)
+{
+    ordered_json j = json_unit(report, {});
+    j.erase("pictures");
+    j["lens_shading"].erase("golden_table");
+    j["lens_shading"].erase("rolloff_before");
+    j["host_record"] = record_file;
+    j["sha256"] = u.sha256;
+    j["verdict"] = unit_status_name(u.verdict.status);
+    ordered_json failed = ordered_json::array();
+    for (const FailedLimit& f : u.verdict.failed)
+        failed.push_back({{"figure", f.figure}, {"value", f.value}, {"min", f.min}, {"max", f.max}, {"text", f.text}});
+    j["failed_limits"] = failed;
+    return j.dump(-1, ' ', false, ordered_json::error_handler_t::replace) + "\n";
+}
+
+std::string record_file_name(const std::string& record_source)
+{
+    if (record_source.find("QORIN") != std::string::npos && record_source.rfind("built in", 0) == 0)
+        return "host-record-qorin.json";
+    if (record_source.find("VELTA") != std::string::npos && record_source.rfind("built in", 0) == 0)
+        return "host-record-velta.json";
+    return "host-record-given.json";
+}
+
+// The host record's tables once per record, beside the detail files.
+bool write_record_file(const std::string& dir, const UnitReport& report, std::string& error)
+{
+    ordered_json j;
+    j["lsc_record"] = report.record_source;
+    ordered_json lens = json_unit(report, {})["lens_shading"];
+    j["golden_table"] = lens["golden_table"];
+    j["rolloff_before"] = lens["rolloff_before"];
+    return write_whole_file(dir + "/" + record_file_name(report.record_source), j.dump() + "\n", error);
+}
+
+UnitResult process_unit(const Context& c, size_t index)
+{
+    const std::string& file = c.files[index];
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (file == kStdinName)
+        bytes = c.stdin_bytes;
+    else if (!read_file(file, kMaxImageFileBytes, bytes, error))
+        return error_unit(index, file, error);
+
+    UnitResult u = error_unit(index, file, "");
+    u.sha256 = sha256_hex(bytes);
+    ImageParseResult parsed = parse_eeprom_image(bytes.data(), bytes.size());
+    u.format = parsed.format;
+    if (!parsed.ok) {
+        u.verdict = error_verdict(parsed.error);
+        return u;
+    }
+    bytes.clear();
+    bytes.shrink_to_fit();
+
+    const StartSettings settings{c.o.crc_flags, c.o.actuator, c.o.width, c.o.height, c.o.all_slots};
+    const std::vector<uint8_t>* record = c.records.given;
+    std::string source = c.records.given_source;
+    if (record == nullptr) {
+        // The host keeps a record per module design; the tool's model has
+        // one per maker, chosen as the plug-in identifies the module.
+        const module_kind kind = identify_module(c.plugin, parsed.bytes[EEPROM_MAKER_ID_OFFSET], c.o.actuator).kind;
+        const Maker maker = kind == MODULE_VELTA ? Maker::Velta : Maker::Qorin;
+        record = maker == Maker::Velta ? &c.records.velta : &c.records.qorin;
+        source = format("built in, %s lens model: golden table and twelve rolloff tables", maker_label(maker));
+        if (kind == MODULE_NOT_SUPPORTED)
+            source += " (module not supported: QORIN's taken)";
+    }
+    UnitReport report = inspect_unit(c.plugin, file, parsed.format, parsed.bytes, settings, *record, source);
+    report.warnings.insert(report.warnings.begin(), parsed.warnings.begin(), parsed.warnings.end());
+
+    u.read = true;
+    u.maker_id = report.maker_id;
+    u.kind = kind_name(report.kind);
+    u.items = items_offered(report);
+    u.warnings = report.warnings;
+    u.verdict = judge_unit(report, c.limits);
+    if (c.want_text)
+        u.text = text_report(report) + "verdict        " + verdict_line(u) + "\n";
+    if (c.o.detail_dir) {
+        const std::string record_file = record_file_name(source);
+        {
+            std::lock_guard<std::mutex> lock(c.record_files.mutex);
+            bool& written = c.record_files.written[record_file];
+            std::string record_error;
+            if (!written && !write_record_file(*c.o.detail_dir, report, record_error))
+                u.warnings.push_back("host record file not written: " + record_error);
+            written = true;
+        }
+        u.detail = *c.o.detail_dir + "/" + detail_name(index, file);
+        std::string detail_error;
+        if (!write_whole_file(u.detail, detail_document(u, report, record_file), detail_error)) {
+            u.warnings.push_back("detail file not written: " + detail_error);
+            u.detail.clear();
+        }
+    }
+    if (c.keep_units)
+        u.report = std::move(report);
+    return u;
+}
+
+// "  1234/100000 units, 2100 units/s, 45 s left", rewritten in place on a
+// terminal, at most a few times a second.
+class Progress {
+public:
+    explicit Progress(size_t total) : total_(total), enabled_(isatty(STDERR_FILENO) != 0)
+    {
+        start_ = last_ = std::chrono::steady_clock::now();
+    }
+    void done(size_t n)
+    {
+        if (!enabled_)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (n < total_ && now - last_ < std::chrono::milliseconds(200))
+            return;
+        last_ = now;
+        const double seconds = std::chrono::duration<double>(now - start_).count();
+        const double rate = seconds > 0 ? n / seconds : 0;
+        const double left = rate > 0 ? (total_ - n) / rate : 0;
+        std::fprintf(stderr, "\r  %zu/%zu units, %.0f units/s, %.0f s left   ", n, total_, rate, left);
+        std::fflush(stderr);
+    }
+    void finish()
+    {
+        if (enabled_)
+            std::fprintf(stderr, "\r%60s\r", "");
+    }
+
+private:
+    size_t total_;
+    bool enabled_;
+    std::chrono::steady_clock::time_point start_, last_;
+};
+
+bool load_limits(const Options& o, Limits& limits, std::string& error)
+{
+    if (!o.limits_file)
+        return parse_limits(kDefaultLimitsToml, "built-in default limits", limits, error);
+    std::vector<uint8_t> bytes;
+    if (!read_file(*o.limits_file, 1u << 20, bytes, error) ||
+        !parse_limits(std::string(bytes.begin(), bytes.end()), *o.limits_file, limits, error)) {
+        error = *o.limits_file + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>* given_record, bool keep_units,
+             bool quiet_stdout, LotRun& run, std::string& error)
+{
+    run.exit_status = kExitBadFile;
+    if (!load_limits(o, run.limits, error))
+        return false;
+    if (!collect_inputs(o.images, o.files_from ? *o.files_from : "", run.files, error))
+        return false;
+    if (run.files.empty()) {
+        run.exit_status = kExitUsage;
+        error = "no EEPROM image given (the folders and lists named hold none)";
+        return false;
+    }
+    std::vector<uint8_t> stdin_bytes;
+    if (std::find(run.files.begin(), run.files.end(), kStdinName) != run.files.end()) {
+        std::string reason;
+        if (!read_file("/dev/stdin", kMaxImageFileBytes, stdin_bytes, reason)) {
+            error = std::string("standard input: ") + reason;
+            return false;
+        }
+    }
+
+    // Output places before any unit runs.
+    std::vector<std::string> created;
+    StreamedFile csv, jsonl;
+    if (o.csv && !open_streamed(*o.csv, csv, created, error)) {
+        error = *o.csv + ": " + error;
+        return false;
+    }
+    if (o.jsonl && !open_streamed(*o.jsonl, jsonl, created, error)) {
+        discard_streamed(csv);
+        error = *o.jsonl + ": " + error;
+        return false;
+    }
+    if (o.detail_dir && !prepare_folder(*o.detail_dir, created, error)) {
+        discard_streamed(csv);
+        discard_streamed(jsonl);
+        error = *o.detail_dir + ": " + error;
+        return false;
+    }
+    write_streamed(csv, csv_header());
+
+    HostRecords records;
+    records.given = given_record;
+    if (given_record != nullptr)
+        records.given_source = format("%s (%zu bytes)", o.lsc_record->c_str(), given_record->size());
+    else {
+        records.qorin = make_lsc_record(Maker::Qorin);
+        records.velta = make_lsc_record(Maker::Velta);
+    }
+    const bool print_text = !quiet_stdout && o.report != ReportMode::None;
+    RecordFiles record_files;
+    const Context context{o,           plugin,
+                          run.limits,  records,
+                          run.files,   stdin_bytes,
+                          print_text && o.report == ReportMode::Full, keep_units,
+                          record_files};
+
+    const size_t total = run.files.size();
+    const size_t workers = std::max<size_t>(1, std::min<size_t>(o.jobs, total));
+    const size_t window = kWindowPerWorker * workers;
+    std::mutex mutex;
+    std::condition_variable ready, room;
+    std::map<size_t, UnitResult> done;
+    size_t next_to_take = 0, next_to_report = 0;
+
+    auto worker = [&]() {
+        ThreadLogScope log_scope;
+        for (;;) {
+            size_t index;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                room.wait(lock, [&] { return next_to_take >= total || next_to_take < next_to_report + window; });
+                if (next_to_take >= total)
+                    return;
+                index = next_to_take++;
+            }
+            UnitResult result = process_unit(context, index);
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                done.emplace(index, std::move(result));
+            }
+            ready.notify_one();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < workers; ++i)
+        threads.emplace_back(worker);
+
+    Progress progress(total);
+    bool any_failed = false, any_error = false;
+    for (size_t index = 0; index < total; ++index) {
+        UnitResult u;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            ready.wait(lock, [&] { return done.count(index) > 0; });
+            auto it = done.find(index);
+            u = std::move(it->second);
+            done.erase(it);
+            next_to_report = index + 1;
+        }
+        room.notify_all();
+
+        any_failed = any_failed || u.verdict.status == UnitStatus::Fail;
+        any_error = any_error || u.verdict.status == UnitStatus::Error;
+        if (u.verdict.status == UnitStatus::Error)
+            std::fprintf(stderr, "zandrel-inspect: %s: %s\n", u.file.c_str(), u.verdict.error.c_str());
+        write_streamed(csv, csv_row(u));
+        write_streamed(jsonl, jsonl_row(u));
+        if (print_text && o.report == ReportMode::Full)
+            std::fputs(u.read ? (u.text + "\n").c_str()
+                              : ("== " + u.file + " ==\nverdict        " + verdict_line(u) + "\n\n").c_str(),
+                       stdout);
+        else if (print_text && u.verdict.status != UnitStatus::Pass)
+            std::printf("%s: %s\n", u.file.c_str(), verdict_line(u).c_str());
+        run.summary.add(index, u.kind, u.verdict);
+        if (keep_units)
+            run.kept.push_back(std::move(u));
+        progress.done(index + 1);
+    }
+    for (std::thread& t : threads)
+        t.join();
+    progress.finish();
+    run.summary.finish(run.limits.mad_k);
+
+    bool outputs_ok = true;
+    for (StreamedFile* f : {&csv, &jsonl}) {
+        const bool to_file = f->file != nullptr && !f->to_stdout;
+        if (!commit_streamed(*f, error)) {
+            std::fprintf(stderr, "zandrel-inspect: %s\n", error.c_str());
+            outputs_ok = false;
+        } else if (to_file) {
+            run.written.push_back(f->path);
+        }
+    }
+    if (o.detail_dir)
+        run.written.push_back(*o.detail_dir + "/");
+    if (print_text && (total > 1 || o.report == ReportMode::Summary))
+        std::fputs((text_summary(run.summary, run.files) + "\n").c_str(), stdout);
+    run.exit_status = !outputs_ok || any_error ? kExitBadFile : any_failed ? kExitFailed : kExitOk;
+    return true;
+}
+
+} // namespace zandrel_inspect

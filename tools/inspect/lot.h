@@ -1,0 +1,41 @@
+// The lot pipeline: every input becomes a unit, read, parsed, started and
+// judged on one of N worker threads, and reported in input order as soon as
+// the units before it are done, so memory stays bounded whatever the lot's
+// size. An input that cannot be read or parsed becomes a unit with status
+// error and its reason, in every output, and the run goes on.
+#ifndef ZANDREL_TOOLS_LOT_H
+#define ZANDREL_TOOLS_LOT_H
+
+#include <string>
+#include <vector>
+
+#include "lot_limits.h"
+#include "lot_rows.h"
+#include "options.h"
+#include "plugin_host.h"
+#include "summary.h"
+
+namespace zandrel_inspect {
+
+struct LotRun {
+    std::vector<std::string> files; // every input, in order
+    LotSummary summary;
+    Limits limits;
+    // Units kept whole, only when the whole-lot JSON document or heatmaps
+    // are asked for.
+    std::vector<UnitResult> kept;
+    std::vector<std::string> written; // files committed by the pipeline
+    // 0 all pass, 3 a unit failed, 1 a unit could not be read.
+    int exit_status = kExitOk;
+};
+
+// Runs the lot. `given_record` is the --lsc-record contents, or null for the
+// built-in record of each maker. The text of --report goes to standard output
+// unless `quiet_stdout` (standard output carries JSON, CSV or JSON Lines).
+// False with a one-line reason when the lot cannot run at all.
+bool run_lot(const Options& options, const Plugin& plugin, const std::vector<uint8_t>* given_record,
+             bool keep_units, bool quiet_stdout, LotRun& run, std::string& error);
+
+} // namespace zandrel_inspect
+
+#endif
