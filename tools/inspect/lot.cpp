@@ -11,6 +11,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "json_report.h"
@@ -76,7 +77,6 @@ struct Context {
     const Plugin& plugin;
     const Limits& limits;
     const HostRecords& records;
-    const std::vector<std::string>& files;
     const std::vector<uint8_t>& stdin_bytes;
     bool want_text;
     bool keep_units;
@@ -135,9 +135,8 @@ bool write_record_file(const std::string& dir, const UnitReport& report, std::st
     return write_whole_file(dir + "/" + record_file_name(report.record_source), j.dump() + "\n", error);
 }
 
-UnitResult process_unit(const Context& c, size_t index)
+UnitResult process_unit(const Context& c, size_t index, const std::string& file)
 {
-    const std::string& file = c.files[index];
     std::vector<uint8_t> bytes;
     std::string error;
     if (file == kStdinName)
@@ -206,7 +205,7 @@ UnitResult process_unit(const Context& c, size_t index)
 // terminal, at most a few times a second.
 class Progress {
 public:
-    explicit Progress(size_t total) : total_(total), enabled_(isatty(STDERR_FILENO) != 0)
+    explicit Progress(std::optional<size_t> total) : total_(total), enabled_(isatty(STDERR_FILENO) != 0)
     {
         start_ = last_ = std::chrono::steady_clock::now();
     }
@@ -215,24 +214,29 @@ public:
         if (!enabled_)
             return;
         const auto now = std::chrono::steady_clock::now();
-        if (n < total_ && now - last_ < std::chrono::milliseconds(200))
+        if (now - last_ < std::chrono::milliseconds(200))
             return;
         last_ = now;
         const double seconds = std::chrono::duration<double>(now - start_).count();
         const double rate = seconds > 0 ? n / seconds : 0;
-        const double left = rate > 0 ? (total_ - n) / rate : 0;
-        std::fprintf(stderr, "\r  %zu/%zu units, %.0f units/s, %.0f s left   ", n, total_, rate, left);
+        if (total_ && rate > 0)
+            std::fprintf(stderr, "\r  %zu/%zu units, %.0f units/s, %.0f s left   ", n, *total_, rate,
+                         (*total_ > n ? *total_ - n : 0) / rate);
+        else
+            std::fprintf(stderr, "\r  %zu units, %.0f units/s   ", n, rate);
         std::fflush(stderr);
+        shown_ = true;
     }
     void finish()
     {
-        if (enabled_)
-            std::fprintf(stderr, "\r%60s\r", "");
+        if (shown_)
+            std::fprintf(stderr, "\r%70s\r", "");
     }
 
 private:
-    size_t total_;
+    std::optional<size_t> total_;
     bool enabled_;
+    bool shown_ = false;
     std::chrono::steady_clock::time_point start_, last_;
 };
 
@@ -257,15 +261,11 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
     run.exit_status = kExitBadFile;
     if (!load_limits(o, run.limits, error))
         return false;
-    if (!collect_inputs(o.images, o.files_from ? *o.files_from : "", run.files, error))
+    InputList inputs;
+    if (!inputs.open(o.images, o.files_from ? *o.files_from : "", error))
         return false;
-    if (run.files.empty()) {
-        run.exit_status = kExitUsage;
-        error = "no EEPROM image given (the folders and lists named hold none)";
-        return false;
-    }
     std::vector<uint8_t> stdin_bytes;
-    if (std::find(run.files.begin(), run.files.end(), kStdinName) != run.files.end()) {
+    if (inputs.wants_stdin_image()) {
         std::string reason;
         if (!read_file("/dev/stdin", kMaxImageFileBytes, stdin_bytes, reason)) {
             error = std::string("standard input: ") + reason;
@@ -303,50 +303,63 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
     }
     const bool print_text = !quiet_stdout && o.report != ReportMode::None;
     RecordFiles record_files;
-    const Context context{o,           plugin,
-                          run.limits,  records,
-                          run.files,   stdin_bytes,
+    const Context context{o,           plugin, run.limits, records, stdin_bytes,
                           print_text && o.report == ReportMode::Full, keep_units,
                           record_files};
 
-    const size_t total = run.files.size();
-    const size_t workers = std::max<size_t>(1, std::min<size_t>(o.jobs, total));
+    // Workers take the next input and put their unit into `done`; this
+    // thread reports the units in input order and takes them out again.
+    // `total` is known once the list is exhausted.
+    const size_t workers = std::max<size_t>(1, o.jobs);
     const size_t window = kWindowPerWorker * workers;
     std::mutex mutex;
     std::condition_variable ready, room;
     std::map<size_t, UnitResult> done;
     size_t next_to_take = 0, next_to_report = 0;
+    bool inputs_done = false;
+    size_t total = 0;
 
     auto worker = [&]() {
         ThreadLogScope log_scope;
         for (;;) {
             size_t index;
+            std::string file;
             {
                 std::unique_lock<std::mutex> lock(mutex);
-                room.wait(lock, [&] { return next_to_take >= total || next_to_take < next_to_report + window; });
-                if (next_to_take >= total)
+                room.wait(lock, [&] { return inputs_done || next_to_take < next_to_report + window; });
+                if (inputs_done || !inputs.next(file)) {
+                    if (!inputs_done) {
+                        inputs_done = true;
+                        total = next_to_take;
+                    }
+                    lock.unlock();
+                    room.notify_all();
+                    ready.notify_all();
                     return;
+                }
                 index = next_to_take++;
             }
-            UnitResult result = process_unit(context, index);
+            UnitResult result = process_unit(context, index, file);
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 done.emplace(index, std::move(result));
             }
-            ready.notify_one();
+            ready.notify_all();
         }
     };
     std::vector<std::thread> threads;
     for (size_t i = 0; i < workers; ++i)
         threads.emplace_back(worker);
 
-    Progress progress(total);
+    Progress progress(inputs.count());
     bool any_failed = false, any_error = false;
-    for (size_t index = 0; index < total; ++index) {
+    for (size_t index = 0;; ++index) {
         UnitResult u;
         {
             std::unique_lock<std::mutex> lock(mutex);
-            ready.wait(lock, [&] { return done.count(index) > 0; });
+            ready.wait(lock, [&] { return done.count(index) > 0 || (inputs_done && index >= total); });
+            if (done.count(index) == 0)
+                break;
             auto it = done.find(index);
             u = std::move(it->second);
             done.erase(it);
@@ -366,7 +379,7 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
                        stdout);
         else if (print_text && u.verdict.status != UnitStatus::Pass)
             std::printf("%s: %s\n", u.file.c_str(), verdict_line(u).c_str());
-        run.summary.add(index, u.kind, u.verdict);
+        run.summary.add(index, u.file, u.kind, u.verdict);
         if (keep_units)
             run.kept.push_back(std::move(u));
         progress.done(index + 1);
@@ -374,6 +387,19 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
     for (std::thread& t : threads)
         t.join();
     progress.finish();
+    if (!inputs.error().empty()) {
+        discard_streamed(csv);
+        discard_streamed(jsonl);
+        error = inputs.error();
+        return false;
+    }
+    if (total == 0) {
+        discard_streamed(csv);
+        discard_streamed(jsonl);
+        run.exit_status = kExitUsage;
+        error = "no EEPROM image given (the folders and lists named hold none)";
+        return false;
+    }
     run.summary.finish(run.limits.mad_k);
 
     bool outputs_ok = true;
@@ -389,7 +415,7 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
     if (o.detail_dir)
         run.written.push_back(*o.detail_dir + "/");
     if (print_text && (total > 1 || o.report == ReportMode::Summary))
-        std::fputs((text_summary(run.summary, run.files) + "\n").c_str(), stdout);
+        std::fputs((text_summary(run.summary) + "\n").c_str(), stdout);
     run.exit_status = !outputs_ok || any_error ? kExitBadFile : any_failed ? kExitFailed : kExitOk;
     return true;
 }

@@ -18,7 +18,6 @@
 namespace zandrel_inspect {
 
 struct LotRun {
-    std::vector<std::string> files; // every input, in order
     LotSummary summary;
     Limits limits;
     // Units kept whole, only when the whole-lot JSON document or heatmaps

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <system_error>
 
@@ -12,7 +11,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool walk_folder(const std::string& folder, std::vector<std::string>& inputs, std::string& error)
+bool walk_folder(const std::string& folder, std::deque<std::string>& into, std::string& error)
 {
     std::vector<std::string> found;
     std::error_code ec;
@@ -28,66 +27,86 @@ bool walk_folder(const std::string& folder, std::vector<std::string>& inputs, st
     }
     // Sorted by path, so a lot reads in the same order on every machine.
     std::sort(found.begin(), found.end());
-    inputs.insert(inputs.end(), found.begin(), found.end());
+    into.insert(into.end(), found.begin(), found.end());
     return true;
 }
 
-bool read_lines(std::istream& in, std::vector<std::string>& lines)
+bool read_line(std::istream& in, std::string& line)
 {
-    std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (!line.empty())
-            lines.push_back(line);
+            return true;
     }
-    return !in.bad();
+    return false;
 }
 
 } // namespace
 
-bool collect_inputs(const std::vector<std::string>& given, const std::string& files_from,
-                    std::vector<std::string>& inputs, std::string& error)
+bool InputList::expand(const std::string& path)
 {
-    std::vector<std::string> paths = given;
-    if (!files_from.empty()) {
-        std::vector<std::string> listed;
-        bool ok;
-        if (files_from == kStdinName) {
-            ok = read_lines(std::cin, listed);
-        } else {
-            std::ifstream file(files_from);
-            if (!file) {
-                error = files_from + ": cannot open the list of images";
-                return false;
-            }
-            ok = read_lines(file, listed);
-        }
-        if (!ok) {
-            error = files_from + ": cannot read the list of images";
-            return false;
-        }
-        paths.insert(paths.end(), listed.begin(), listed.end());
-    }
-    bool stdin_image = false;
-    for (const std::string& path : paths) {
+    std::error_code ec;
+    if (path != kStdinName && fs::is_directory(path, ec))
+        return walk_folder(path, pending_, error_);
+    pending_.push_back(path);
+    return true;
+}
+
+bool InputList::open(const std::vector<std::string>& given, const std::string& files_from, std::string& error)
+{
+    for (const std::string& path : given) {
         if (path == kStdinName) {
-            if (stdin_image || files_from == kStdinName) {
+            if (stdin_image_ || files_from == kStdinName) {
                 error = "standard input can be read only once: '-' as an image and with --files-from";
                 return false;
             }
-            stdin_image = true;
-            inputs.push_back(path);
-            continue;
+            stdin_image_ = true;
         }
-        std::error_code ec;
-        if (fs::is_directory(path, ec)) {
-            if (!walk_folder(path, inputs, error))
-                return false;
-        } else {
-            inputs.push_back(path);
+        if (!expand(path)) {
+            error = error_;
+            return false;
         }
     }
+    size_t count = pending_.size();
+    if (!files_from.empty()) {
+        list_name_ = files_from;
+        if (files_from == kStdinName) {
+            list_ = &std::cin;
+        } else {
+            // One pass to count the lines, for the progress line.
+            std::ifstream counting(files_from);
+            if (!counting) {
+                error = files_from + ": cannot open the list of images";
+                return false;
+            }
+            std::string line;
+            while (read_line(counting, line))
+                ++count;
+            file_.open(files_from);
+            list_ = &file_;
+        }
+    }
+    if (list_ != &std::cin)
+        count_ = count;
+    return true;
+}
+
+bool InputList::next(std::string& path)
+{
+    while (pending_.empty()) {
+        std::string line;
+        if (list_ == nullptr || !read_line(*list_, line)) {
+            if (list_ != nullptr && list_->bad())
+                error_ = list_name_ + ": cannot read the list of images";
+            list_ = nullptr;
+            return false;
+        }
+        if (!expand(line))
+            return false;
+    }
+    path = std::move(pending_.front());
+    pending_.pop_front();
     return true;
 }
 

@@ -132,7 +132,7 @@ int inspect(const Options& o)
     for (const UnitResult& u : lot.kept)
         if (u.report)
             units.push_back(&*u.report);
-    const bool several = lot.files.size() > 1;
+    const bool several = lot.summary.units() > 1;
 
     std::vector<std::vector<PictureInfo>> pictures(units.size());
     if (o.png_dir) {
@@ -165,7 +165,7 @@ int inspect(const Options& o)
             document["units"].push_back(unit);
         }
         if (several)
-            document["summary"] = json_summary(lot.summary, lot.files);
+            document["summary"] = json_summary(lot.summary);
         json_text = document.dump(1) + "\n";
         if (!json_to_stdout && !outputs.stage_bytes(*o.json, json_text, error))
             return fail_file(*o.json, error);

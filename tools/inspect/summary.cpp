@@ -43,7 +43,13 @@ const char* summary_figure_name(int k)
     return kFigureNames[k];
 }
 
-void LotSummary::add(size_t index, const std::string& kind, const UnitVerdict& verdict)
+LotSummary::~LotSummary()
+{
+    if (spill_ != nullptr)
+        std::fclose(spill_);
+}
+
+void LotSummary::add(size_t index, const std::string& file, const std::string& kind, const UnitVerdict& verdict)
 {
     ++units_;
     ++by_status_[static_cast<int>(verdict.status)];
@@ -52,29 +58,59 @@ void LotSummary::add(size_t index, const std::string& kind, const UnitVerdict& v
     if (verdict.status == UnitStatus::Error)
         return;
     ++maker_units_[kind];
-    Row row{index, {}};
+    Row row{index, 0, static_cast<uint32_t>(file.size()), {}};
+    while (row.kind < kinds_.size() && kinds_[row.kind] != kind)
+        ++row.kind;
+    if (row.kind == kinds_.size())
+        kinds_.push_back(kind);
     for (int k = 0; k < kSummaryFigures; ++k) {
         row.values[k] = NAN;
         for (const auto& [name, value] : verdict.figures)
             if (name == kFigureNames[k])
                 row.values[k] = static_cast<float>(value);
     }
-    rows_[kind].push_back(row);
+    if (spill_ == nullptr && spill_ok_)
+        spill_ = std::tmpfile();
+    spill_ok_ = spill_ != nullptr && std::fwrite(&row, sizeof row, 1, spill_) == 1 &&
+                std::fwrite(file.data(), 1, file.size(), spill_) == file.size();
+}
+
+template <typename Use> void LotSummary::for_each_row(Use use)
+{
+    if (spill_ == nullptr)
+        return;
+    std::rewind(spill_);
+    Row row;
+    std::string name;
+    while (std::fread(&row, sizeof row, 1, spill_) == 1) {
+        name.resize(row.name_length);
+        if (row.name_length > 0 && std::fread(&name[0], 1, row.name_length, spill_) != row.name_length)
+            return;
+        use(row, name);
+    }
 }
 
 void LotSummary::finish(double mad_k)
 {
     mad_k_ = mad_k;
-    std::vector<double> values, deviations;
-    for (const auto& [kind, rows] : rows_) {
-        std::vector<FigureStats>& stats = stats_[kind];
-        stats.assign(kSummaryFigures, FigureStats{});
-        for (int k = 0; k < kSummaryFigures; ++k) {
-            values.clear();
-            for (const Row& row : rows)
-                if (std::isfinite(row.values[k]))
-                    values.push_back(row.values[k]);
-            FigureStats& s = stats[k];
+    if (spill_ != nullptr)
+        spill_ok_ = spill_ok_ && std::fflush(spill_) == 0;
+    if (!spill_ok_)
+        return;
+    // One figure at a time: a column of the units' values, per kind.
+    std::vector<std::vector<FigureStats>> stats(kinds_.size(), std::vector<FigureStats>(kSummaryFigures));
+    std::vector<std::vector<double>> columns(kinds_.size());
+    std::vector<double> deviations;
+    for (int k = 0; k < kSummaryFigures; ++k) {
+        for (auto& column : columns)
+            column.clear();
+        for_each_row([&](const Row& row, const std::string&) {
+            if (std::isfinite(row.values[k]))
+                columns[row.kind].push_back(row.values[k]);
+        });
+        for (size_t kind = 0; kind < kinds_.size(); ++kind) {
+            std::vector<double>& values = columns[kind];
+            FigureStats& s = stats[kind][k];
             s.count = values.size();
             if (values.empty()) {
                 s.median = s.mad = s.min = s.max = NAN;
@@ -87,21 +123,24 @@ void LotSummary::finish(double mad_k)
             for (double v : values)
                 deviations.push_back(std::fabs(v - s.median));
             s.mad = median_of(deviations);
-            const double spread = std::max(s.mad, 1e-6 * std::fabs(s.median));
-            for (const Row& row : rows) {
-                const double v = row.values[k];
-                if (std::isfinite(v) && std::fabs(v - s.median) > mad_k * spread)
-                    outliers_.push_back(Outlier{row.index, k, v, s.median, s.mad});
-            }
         }
     }
-    std::sort(outliers_.begin(), outliers_.end(), [](const Outlier& a, const Outlier& b) {
-        return a.unit != b.unit ? a.unit < b.unit : a.figure < b.figure;
+    for (auto& column : columns)
+        std::vector<double>().swap(column);
+    for_each_row([&](const Row& row, const std::string& name) {
+        for (int k = 0; k < kSummaryFigures; ++k) {
+            const FigureStats& s = stats[row.kind][k];
+            const double spread = std::max(s.mad, 1e-6 * std::fabs(s.median));
+            const double v = row.values[k];
+            if (std::isfinite(v) && std::fabs(v - s.median) > mad_k * spread)
+                outliers_.push_back(Outlier{row.index, name, k, v, s.median, s.mad});
+        }
     });
-    rows_.clear();
+    for (size_t kind = 0; kind < kinds_.size(); ++kind)
+        stats_[kinds_[kind]] = stats[kind];
 }
 
-std::string text_summary(const LotSummary& s, const std::vector<std::string>& files)
+std::string text_summary(const LotSummary& s)
 {
     std::string out = format("== Lot summary: %zu units: %zu pass, %zu fail, %zu error ==\n", s.units(),
                              s.count(UnitStatus::Pass), s.count(UnitStatus::Fail), s.count(UnitStatus::Error));
@@ -113,6 +152,8 @@ std::string text_summary(const LotSummary& s, const std::vector<std::string>& fi
             out += format(" %s %zu", figure.c_str(), n);
         out += "\n";
     }
+    if (!s.complete())
+        out += "  figures and outliers: not computed (the temporary file of the figures could not be written)\n";
     for (const auto& [kind, stats] : s.stats()) {
         out += format("  %s: median, MAD, min .. max\n", kind.c_str());
         for (int k = 0; k < kSummaryFigures; ++k)
@@ -125,13 +166,13 @@ std::string text_summary(const LotSummary& s, const std::vector<std::string>& fi
     if (s.outliers().empty())
         out += "    none\n";
     for (const Outlier& o : s.outliers())
-        out += format("    %s: %s %s, maker median %s, MAD %s\n", files[o.unit].c_str(), kFigureNames[o.figure],
+        out += format("    %s: %s %s, maker median %s, MAD %s\n", o.file.c_str(), kFigureNames[o.figure],
                       number_text(o.value, 4).c_str(), number_text(o.median, 4).c_str(),
                       number_text(o.mad, 4).c_str());
     return out;
 }
 
-ordered_json json_summary(const LotSummary& s, const std::vector<std::string>& files)
+ordered_json json_summary(const LotSummary& s)
 {
     ordered_json j;
     j["units"] = s.units();
@@ -153,7 +194,7 @@ ordered_json json_summary(const LotSummary& s, const std::vector<std::string>& f
     j["mad_k"] = s.mad_k();
     ordered_json outliers = ordered_json::array();
     for (const Outlier& o : s.outliers())
-        outliers.push_back({{"file", files[o.unit]},
+        outliers.push_back({{"file", o.file},
                             {"figure", kFigureNames[o.figure]},
                             {"value", jdouble(o.value)},
                             {"median", jdouble(o.median)},

@@ -7,10 +7,14 @@
 // limits file) from the median of the units of the same maker; a MAD of 0
 // (all units equal) counts as 1e-6 of the median, so only a real difference
 // stands out. Makers are told apart by kind, so a lot mixing two makers is
-// judged maker by maker. Per unit only the key figures are kept, as float.
+// judged maker by maker. The key figures of each unit go to a temporary
+// file as the units are added, and are read back one figure at a time, so
+// memory holds 4 bytes per unit at most.
 #ifndef ZANDREL_TOOLS_SUMMARY_H
 #define ZANDREL_TOOLS_SUMMARY_H
 
+#include <cstdint>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,14 +37,20 @@ struct FigureStats {
 
 struct Outlier {
     size_t unit; // index in the lot
+    std::string file;
     int figure;
     double value, median, mad;
 };
 
 class LotSummary {
 public:
-    // Units are added in input order; `figures` is the verdict's list.
-    void add(size_t index, const std::string& kind, const UnitVerdict& verdict);
+    LotSummary() = default;
+    LotSummary(const LotSummary&) = delete;
+    LotSummary& operator=(const LotSummary&) = delete;
+    ~LotSummary();
+
+    // Units are added in input order.
+    void add(size_t index, const std::string& file, const std::string& kind, const UnitVerdict& verdict);
     // Computes the per-maker statistics and the outliers.
     void finish(double mad_k);
 
@@ -51,25 +61,33 @@ public:
     const std::map<std::string, std::vector<FigureStats>>& stats() const { return stats_; }
     const std::vector<Outlier>& outliers() const { return outliers_; }
     double mad_k() const { return mad_k_; }
+    // False when the temporary file failed; the statistics then are empty.
+    bool complete() const { return spill_ok_; }
 
 private:
     struct Row {
-        size_t index;
+        uint64_t index;
+        uint32_t kind;
+        uint32_t name_length;
         float values[kSummaryFigures];
     };
+    // Calls `use(row, name)` for every row of the temporary file.
+    template <typename Use> void for_each_row(Use use);
+
     size_t units_ = 0;
     size_t by_status_[3] = {0, 0, 0};
     std::map<std::string, size_t> maker_units_;
     std::map<std::string, size_t> failed_limits_;
-    std::map<std::string, std::vector<Row>> rows_; // read units by kind
+    std::vector<std::string> kinds_; // kind id -> name
+    std::FILE* spill_ = nullptr;
+    bool spill_ok_ = true;
     std::map<std::string, std::vector<FigureStats>> stats_;
     std::vector<Outlier> outliers_;
     double mad_k_ = 0;
 };
 
-// `files` names the units by index.
-std::string text_summary(const LotSummary& summary, const std::vector<std::string>& files);
-nlohmann::ordered_json json_summary(const LotSummary& summary, const std::vector<std::string>& files);
+std::string text_summary(const LotSummary& summary);
+nlohmann::ordered_json json_summary(const LotSummary& summary);
 
 } // namespace zandrel_inspect
 
