@@ -4,14 +4,12 @@
 
 namespace zandrel_inspect {
 
-namespace {
-
-bool is_hex(uint8_t c)
+bool is_hex_digit(uint8_t c)
 {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-unsigned digit_value(uint8_t c)
+unsigned hex_digit_value(uint8_t c)
 {
     if (c >= '0' && c <= '9')
         return static_cast<unsigned>(c - '0');
@@ -21,6 +19,8 @@ unsigned digit_value(uint8_t c)
         return static_cast<unsigned>(c - 'A' + 10);
     return 99;
 }
+
+namespace {
 
 bool blank(const TextLine& line)
 {
@@ -33,7 +33,7 @@ bool blank(const TextLine& line)
 size_t hex_run(const TextLine& line, size_t from)
 {
     size_t i = from;
-    while (i < line.length && is_hex(line.text[i]))
+    while (i < line.length && is_hex_digit(line.text[i]))
         ++i;
     return i - from;
 }
@@ -121,7 +121,7 @@ struct Reader {
     {
         value = 0;
         for (size_t i = 0; i < digits; ++i) {
-            const unsigned d = digit_value(line.text[at + i]);
+            const unsigned d = hex_digit_value(line.text[at + i]);
             if (d >= radix) {
                 char what[96];
                 std::snprintf(what, sizeof what, "'%c' is not a digit of a base-%u address", line.text[at + i], radix);
@@ -199,7 +199,7 @@ struct Reader {
                             "'" + std::string(line.text + next, line.text + next + n) +
                                 "' is not a byte: a byte is two hex digits");
             }
-            out.push_back(static_cast<uint8_t>(digit_value(line.text[next]) * 16 + digit_value(line.text[next + 1])));
+            out.push_back(static_cast<uint8_t>(hex_digit_value(line.text[next]) * 16 + hex_digit_value(line.text[next + 1])));
             at = next + 2;
         }
         return true;
@@ -247,7 +247,7 @@ struct Reader {
                 return fail(line, at + n, n == 0 ? "expected a group of hex digits" : "odd number of hex digits in a group");
             for (size_t i = 0; i < n; i += 2)
                 line_bytes.push_back(
-                    static_cast<uint8_t>(digit_value(line.text[at + i]) * 16 + digit_value(line.text[at + i + 1])));
+                    static_cast<uint8_t>(hex_digit_value(line.text[at + i]) * 16 + hex_digit_value(line.text[at + i + 1])));
             at += n;
         }
         if (line_bytes.empty())
@@ -343,9 +343,9 @@ struct Reader {
             const uint8_t hi = line.text[at + 1], lo = line.text[at + 2];
             if ((hi == 'X' && lo == 'X'))
                 return fail(line, at + 1, "XX: i2cdump could not read this byte");
-            if (!is_hex(hi) || !is_hex(lo))
+            if (!is_hex_digit(hi) || !is_hex_digit(lo))
                 return fail(line, at + 1, "expected two hex digits");
-            line_bytes.push_back(static_cast<uint8_t>(digit_value(hi) * 16 + digit_value(lo)));
+            line_bytes.push_back(static_cast<uint8_t>(hex_digit_value(hi) * 16 + hex_digit_value(lo)));
             at += 3;
         }
         // The character column: the last 16 characters, after spaces.
@@ -366,21 +366,23 @@ struct Reader {
 // The command that writes a dump this tool reads, for the refusals.
 const char kUseInstead[] = "dump the EEPROM with `xxd FILE`, `hexdump -C FILE` or `od -A x -t x1 -v FILE` instead";
 
-bool decode_od(const std::vector<TextLine>& lines, unsigned radix, DumpDecodeResult& result)
+// Runs `read_line` over every line with content, then checks the end.
+template <typename ReadLine>
+DumpDecodeResult decode_lines(Reader& reader, const std::vector<TextLine>& lines, ReadLine read_line)
 {
-    Reader reader{ImageFormat::OdBytes, {}, {}, {}, 0};
+    DumpDecodeResult result;
     for (const TextLine& line : lines)
-        if (!blank(line) && !reader.od_line(line, radix)) {
+        if (!blank(line) && !read_line(line)) {
             result.error = reader.error;
-            return false;
+            return result;
         }
     if (!reader.finish(lines)) {
         result.error = reader.error;
-        return false;
+        return result;
     }
     result.ok = true;
     result.bytes = std::move(reader.bytes);
-    return true;
+    return result;
 }
 
 } // namespace
@@ -484,8 +486,10 @@ DumpDecodeResult decode_line_dump(ImageFormat format, const std::vector<TextLine
         const unsigned* radices = hex_run(*first, 0) == 6 ? radices_6 : radices_7;
         DumpDecodeResult first_try;
         for (int i = 0; i < 3; ++i) {
-            DumpDecodeResult attempt;
-            if (decode_od(lines, radices[i], attempt))
+            Reader od{ImageFormat::OdBytes, {}, {}, {}, 0};
+            DumpDecodeResult attempt =
+                decode_lines(od, lines, [&](const TextLine& line) { return od.od_line(line, radices[i]); });
+            if (attempt.ok)
                 return attempt;
             if (i == 0)
                 first_try = attempt;
@@ -496,28 +500,13 @@ DumpDecodeResult decode_line_dump(ImageFormat format, const std::vector<TextLine
         break;
     }
     size_t page_bytes = 0;
-    for (const TextLine& line : lines) {
-        if (blank(line))
-            continue;
-        bool ok = false;
+    return decode_lines(reader, lines, [&](const TextLine& line) {
         if (format == ImageFormat::Xxd)
-            ok = reader.xxd_line(line);
-        else if (format == ImageFormat::HexdumpCanonical)
-            ok = reader.hexdump_line(line);
-        else if (format == ImageFormat::I2cdump)
-            ok = reader.i2cdump_line(line, page_bytes);
-        if (!ok) {
-            result.error = reader.error;
-            return result;
-        }
-    }
-    if (!reader.finish(lines)) {
-        result.error = reader.error;
-        return result;
-    }
-    result.ok = true;
-    result.bytes = std::move(reader.bytes);
-    return result;
+            return reader.xxd_line(line);
+        if (format == ImageFormat::HexdumpCanonical)
+            return reader.hexdump_line(line);
+        return reader.i2cdump_line(line, page_bytes);
+    });
 }
 
 } // namespace zandrel_inspect

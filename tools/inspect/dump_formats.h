@@ -20,6 +20,10 @@
 
 namespace zandrel_inspect {
 
+bool is_hex_digit(uint8_t c);
+// 0 .. 15 for a hex digit, 99 for any other byte.
+unsigned hex_digit_value(uint8_t c);
+
 struct TextLine {
     const uint8_t* text; // without the line feed and a carriage return before it
     size_t length;

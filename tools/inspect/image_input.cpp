@@ -21,20 +21,6 @@ bool is_space(uint8_t c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
 
-bool is_hex_digit(uint8_t c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-unsigned hex_value(uint8_t c)
-{
-    if (c >= '0' && c <= '9')
-        return static_cast<unsigned>(c - '0');
-    if (c >= 'a' && c <= 'f')
-        return static_cast<unsigned>(c - 'a' + 10);
-    return static_cast<unsigned>(c - 'A' + 10);
-}
-
 bool is_text_byte(uint8_t c)
 {
     return (c >= 0x20 && c <= 0x7E) || c == '\n' || is_space(c);
@@ -118,7 +104,7 @@ struct Decoder {
         for (size_t i = start; i < body_end; ++i) {
             if (value > (~0ull >> 4))
                 return fail(line, column, "address " + quote_token(token, length) + " is too large");
-            value = value * 16 + hex_value(token[i]);
+            value = value * 16 + hex_digit_value(token[i]);
         }
         if (value != bytes.size()) {
             char buf[160];
@@ -139,7 +125,7 @@ struct Decoder {
             if (length != 4)
                 return fail(line, column,
                             quote_token(token, length) + ": 0x must be followed by exactly two hex digits");
-            bytes.push_back(static_cast<uint8_t>(hex_value(token[2]) * 16 + hex_value(token[3])));
+            bytes.push_back(static_cast<uint8_t>(hex_digit_value(token[2]) * 16 + hex_digit_value(token[3])));
             return true;
         }
         const size_t bad = first_non_hex(token, 0, length);
@@ -154,7 +140,7 @@ struct Decoder {
         if (length % 2 != 0)
             return fail(line, column, "odd number of hex digits in " + quote_token(token, length));
         for (size_t i = 0; i < length; i += 2)
-            bytes.push_back(static_cast<uint8_t>(hex_value(token[i]) * 16 + hex_value(token[i + 1])));
+            bytes.push_back(static_cast<uint8_t>(hex_digit_value(token[i]) * 16 + hex_digit_value(token[i + 1])));
         return true;
     }
 
