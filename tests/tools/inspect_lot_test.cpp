@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <vector>
 
 #include "common/le_bytes.h"
@@ -269,6 +270,7 @@ const InputCase kInputs[] = {
     {"list on standard input, then a path", {"--files-from", "-", "@/lot/a.bin"}, "@/lot/b/1.bin\n",
      {"@/lot/a.bin", "@/lot/b/1.bin"}},
     {"an image on standard input", {"@/lot/a.bin", "-"}, "<hex>", {"@/lot/a.bin", "-"}},
+    {"list from a pipe, read once", {"--files-from", "@/list.fifo"}, "", {"@/lot/b/2.hex", "@/lot/a.bin"}},
 };
 
 std::string expand(std::string text, const TempDir& dir)
@@ -289,6 +291,16 @@ TEST(InspectLot, InputsFromFoldersListsAndStandardInput)
         write_text(dir.file("lot/b/2.hex"), plain_hex(sample(Maker::Qorin, 2)));
         write_bytes(dir.file("lot/a.bin"), sample(Maker::Qorin, 1));
         write_text(dir.file("list.txt"), expand("@/lot/b/2.hex\r\n\r\n@/lot/a.bin\r\n", dir));
+        // A named pipe that a child fills with the list once.
+        mkfifo(dir.file("list.fifo").c_str(), 0600);
+        const pid_t writer = fork();
+        if (writer == 0) {
+            const std::vector<uint8_t> list = read_bytes(dir.file("list.txt"));
+            FILE* fifo = std::fopen(dir.file("list.fifo").c_str(), "wb");
+            std::fwrite(list.data(), 1, list.size(), fifo);
+            std::fclose(fifo);
+            _exit(0);
+        }
         std::vector<std::string> args = {"--report", "none", "--jsonl", dir.file("lot.jsonl")};
         for (const std::string& a : c.args)
             args.push_back(expand(a, dir));
@@ -303,6 +315,14 @@ TEST(InspectLot, InputsFromFoldersListsAndStandardInput)
         for (const std::string& f : c.files)
             expected.push_back(expand(f, dir));
         EXPECT_EQ(files, expected);
+        // The writer is done when the tool read the pipe; otherwise open
+        // the pipe once so that it ends.
+        if (waitpid(writer, nullptr, WNOHANG) == 0) {
+            FILE* drain = std::fopen(dir.file("list.fifo").c_str(), "rb");
+            if (drain != nullptr)
+                std::fclose(drain);
+            waitpid(writer, nullptr, 0);
+        }
     }
 }
 

@@ -74,21 +74,26 @@ bool InputList::open(const std::vector<std::string>& given, const std::string& f
         if (files_from == kStdinName) {
             list_ = &std::cin;
         } else {
-            // One pass to count the lines, for the progress line.
-            std::ifstream counting(files_from);
-            if (!counting) {
+            file_.open(files_from);
+            if (!file_) {
                 error = files_from + ": cannot open the list of images";
                 return false;
             }
-            std::string line;
-            while (read_line(counting, line))
-                ++count;
-            file_.open(files_from);
             list_ = &file_;
+            // A regular file is read once more to count its lines, for the
+            // progress line; a pipe (<(find ...)) can be read only once.
+            std::error_code ec;
+            if (fs::is_regular_file(files_from, ec)) {
+                std::ifstream counting(files_from);
+                std::string line;
+                while (read_line(counting, line))
+                    ++count;
+                count_ = count;
+            }
         }
-    }
-    if (list_ != &std::cin)
+    } else {
         count_ = count;
+    }
     return true;
 }
 
