@@ -308,6 +308,8 @@ const RefusedCase kRefusedCases[] = {
     {"hexdump -C '*' to an address between lines", "00000000  ff ff  |..|\n*\n00000005\n",
      ImageFormat::HexdumpCanonical,
      "hexdump -C line 3, column 1: address 0x5 cannot end the '*' line before it: it repeats 2-byte lines from 0x2"},
+    {"hexdump -C '*' up to a far address", "00000000  ff ff  |..|\n*\nff000300\n", ImageFormat::HexdumpCanonical,
+     "hexdump -C line 3, column 1: address 0xFF000300 is beyond the largest image read (0x1000000 bytes)"},
     {"od line lost", "000000 41 42\n000004 43\n000005\n", ImageFormat::OdBytes,
      "od -t x1 line 2, column 1: address 0x4 does not follow the 2 bytes before it (expected 0x2)"},
     {"od byte with one digit", "000000 41 42\n000002 4\n000003\n", ImageFormat::OdBytes,

@@ -138,6 +138,12 @@ struct Reader {
     // line before the '*' is repeated up to it.
     bool check_address(const TextLine& line, size_t column, unsigned long long address)
     {
+        if (address > kMaxImageBytes) {
+            char what[128];
+            std::snprintf(what, sizeof what, "address 0x%llX is beyond the largest image read (0x%zX bytes)", address,
+                          kMaxImageBytes);
+            return fail(line, column, what);
+        }
         if (repeat_line != 0) {
             repeat_line = 0;
             if (address < bytes.size() || last_line.empty() || (address - bytes.size()) % last_line.size() != 0) {

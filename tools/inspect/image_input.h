@@ -61,6 +61,10 @@ namespace zandrel_inspect {
 // The smallest image the plug-in may be given (EEPROM_MIN_SIZE).
 constexpr size_t kMinImageBytes = 4288;
 
+// The largest image a dump may give: far beyond any EEPROM part, and a
+// bound on what a '*' line may repeat up to.
+constexpr size_t kMaxImageBytes = 16u << 20;
+
 // The size of an EEPROM page; parts are a whole number of them.
 constexpr size_t kEepromPageBytes = 64;
 
