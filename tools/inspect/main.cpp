@@ -1,10 +1,10 @@
 // zandrel-inspect: plays the camera host for the zandrel EEPROM plug-in.
 //
 // It loads the plug-in with dlopen, runs one camera start per EEPROM image
-// and reports what the plug-in decided, wrote and logged. Every input is
-// read and checked before anything is written, and every output file is
-// staged beside its final name and renamed into place only when all of them
-// are complete, so a failed run leaves no file behind.
+// and reports what the plug-in decided, wrote and logged, and each unit's
+// verdict against the lot's limits (the lot pipeline, lot.h). Every output
+// file is staged beside its final name and renamed into place only when it
+// is complete.
 #include <cstdio>
 #include <iostream>
 #include <map>
