@@ -213,8 +213,9 @@ public:
     {
         if (!enabled_)
             return;
+        // The first unit at once, then at most five lines a second.
         const auto now = std::chrono::steady_clock::now();
-        if (now - last_ < std::chrono::milliseconds(200))
+        if (shown_ && now - last_ < std::chrono::milliseconds(200))
             return;
         last_ = now;
         const double seconds = std::chrono::duration<double>(now - start_).count();
@@ -227,10 +228,12 @@ public:
         std::fflush(stderr);
         shown_ = true;
     }
+    // Clears the line, before another line goes to standard error or at the end.
     void finish()
     {
         if (shown_)
             std::fprintf(stderr, "\r%70s\r", "");
+        shown_ = false;
     }
 
 private:
@@ -369,8 +372,10 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
 
         any_failed = any_failed || u.verdict.status == UnitStatus::Fail;
         any_error = any_error || u.verdict.status == UnitStatus::Error;
-        if (u.verdict.status == UnitStatus::Error)
+        if (u.verdict.status == UnitStatus::Error) {
+            progress.finish();
             std::fprintf(stderr, "zandrel-inspect: %s: %s\n", u.file.c_str(), u.verdict.error.c_str());
+        }
         write_streamed(csv, csv_row(u));
         write_streamed(jsonl, jsonl_row(u));
         if (print_text && o.report == ReportMode::Full)
