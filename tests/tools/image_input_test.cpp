@@ -310,6 +310,9 @@ const RefusedCase kRefusedCases[] = {
      "hexdump -C line 3, column 1: address 0x5 cannot end the '*' line before it: it repeats 2-byte lines from 0x2"},
     {"hexdump -C '*' up to a far address", "00000000  ff ff  |..|\n*\nff000300\n", ImageFormat::HexdumpCanonical,
      "hexdump -C line 3, column 1: address 0xFF000300 is beyond the largest image read (0x1000000 bytes)"},
+    {"od -A n without -v", " ff ff\n*\n ff\n", ImageFormat::HexText,
+     "hex text line 2, column 1: '*' repeats the line before it (od or hexdump without -v), but without addresses "
+     "nothing says how often; dump with -v"},
     {"od line lost", "000000 41 42\n000004 43\n000005\n", ImageFormat::OdBytes,
      "od -t x1 line 2, column 1: address 0x4 does not follow the 2 bytes before it (expected 0x2)"},
     {"od byte with one digit", "000000 41 42\n000002 4\n000003\n", ImageFormat::OdBytes,

@@ -117,6 +117,11 @@ struct Decoder {
 
     bool byte_token(const uint8_t* token, size_t length, size_t line, size_t column)
     {
+        // od -A n (no addresses) without -v squeezes repeated lines into '*'.
+        if (length == 1 && token[0] == '*')
+            return fail(line, column,
+                        "'*' repeats the line before it (od or hexdump without -v), but without addresses "
+                        "nothing says how often; dump with -v");
         if (starts_with_0x(token, length)) {
             const size_t bad = first_non_hex(token, 2, length);
             if (bad < length)
