@@ -224,6 +224,35 @@ TEST(InspectLot, VerdictsDecideTheExitStatus)
     }
 }
 
+TEST(InspectLot, PtyDamageIsWarnedOfInTheRow)
+{
+    // The sample as `adb shell cat` through a pty gives it: every LF byte of
+    // the image (the sample holds six) turned into CR LF.
+    const std::vector<uint8_t> image = sample(Maker::Qorin, 1);
+    std::vector<uint8_t> damaged;
+    for (uint8_t b : image) {
+        if (b == 0x0A)
+            damaged.push_back(0x0D);
+        damaged.push_back(b);
+    }
+    ASSERT_EQ(damaged.size(), 8198u);
+    TempDir dir;
+    write_bytes(dir.file("pty.bin"), damaged);
+    const ToolRun run = run_tool({"--report", "none", "--jsonl", dir.file("lot.jsonl"), dir.file("pty.bin")});
+    // The shifted mesh fails its limits; the warnings say why.
+    EXPECT_EQ(run.status, 3) << run.err;
+    const std::vector<json> rows = read_jsonl(dir.file("lot.jsonl"));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["verdict"], "fail");
+    const std::string warnings = rows[0]["warnings"].get<std::string>();
+    EXPECT_EQ(warnings.rfind("raw image looks copied through a terminal: each of its 6 line feeds follows a carriage "
+                             "return, as a pty writes LF as CR LF (adb shell cat); pull it with `adb pull` or "
+                             "`adb exec-out cat`; raw image is 8198 bytes, not a whole number of 64-byte EEPROM pages",
+                             0),
+              0u)
+        << warnings;
+}
+
 TEST(InspectLot, PandasLoadsCsvAndJsonLinesAsWritten)
 {
     TempDir dir;
