@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <ostream>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -221,6 +222,12 @@ const FaultCase kFaults[] = {
      {"--json", "@/a\nb/u.json", "@/c\nd.bin"}, How::Once, 0, 1, "\"@/c\\nd.bin\": cannot open: No such file",
      [](const TempDir& dir, const ToolRun&) { EXPECT_EQ(dir.contents(), std::vector<std::string>{}); }},
 };
+
+// Rows show by name in failure messages.
+void PrintTo(const FaultCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class ToolFileFaults : public testing::TestWithParam<FaultCase> {
 protected:
