@@ -52,15 +52,6 @@ struct FaultCase {
     void (*check)(const TempDir& dir, const ToolRun& run);
 };
 
-std::string expand(std::string text, const TempDir& dir)
-{
-    for (size_t at; (at = text.find('@')) != std::string::npos;)
-        text.replace(at, 1, dir.path());
-    for (size_t at; (at = text.find('#')) != std::string::npos;)
-        text.replace(at, 1, ZANDREL_SAMPLES_DIR);
-    return text;
-}
-
 std::string nothing_to_arrange(const TempDir&)
 {
     return "";

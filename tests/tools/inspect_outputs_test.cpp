@@ -136,15 +136,6 @@ const BadInputCase kBadInputs[] = {
     {"no image", {"--json", "@/out/x.json"}, 2, "no EEPROM image given", ""},
 };
 
-std::string expand(std::string text, const TempDir& dir)
-{
-    for (size_t at; (at = text.find('@')) != std::string::npos;)
-        text.replace(at, 1, dir.path());
-    for (size_t at; (at = text.find('#')) != std::string::npos;)
-        text.replace(at, 1, ZANDREL_SAMPLES_DIR);
-    return text;
-}
-
 TEST(InspectOutputs, BadInputEndsWithOneLineAndNoFile)
 {
     const bool root = geteuid() == 0;

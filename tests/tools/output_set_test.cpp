@@ -40,14 +40,6 @@ std::vector<std::string> sorted_contents(const TempDir& dir)
     return all;
 }
 
-std::string at(const TempDir& dir, const std::string& text)
-{
-    std::string out = text;
-    for (size_t i; (i = out.find('@')) != std::string::npos;)
-        out.replace(i, 1, dir.path());
-    return out;
-}
-
 mode_t mode_of(const std::string& path)
 {
     struct stat st;
@@ -129,7 +121,7 @@ TEST(OutputSet, EachKindOfTargetGetsItsBytesOrOneReason)
             continue;
         }
         const std::vector<std::string> before = sorted_contents(dir);
-        const std::string path = at(dir, c.path);
+        const std::string path = expand(c.path, dir);
         const bool existed = mode_of(path) != 0;
         std::string error;
         {
@@ -137,7 +129,7 @@ TEST(OutputSet, EachKindOfTargetGetsItsBytesOrOneReason)
             OutputFile* file = outputs.create(path, error);
             if (*c.create_error != '\0') {
                 EXPECT_EQ(file, nullptr);
-                EXPECT_EQ(error, at(dir, c.create_error));
+                EXPECT_EQ(error, expand(c.create_error, dir));
                 continue;
             }
             ASSERT_NE(file, nullptr) << error;
@@ -147,7 +139,7 @@ TEST(OutputSet, EachKindOfTargetGetsItsBytesOrOneReason)
             }
             EXPECT_EQ(outputs.commit(error), *c.commit_error == '\0') << error;
             if (*c.commit_error != '\0') {
-                EXPECT_EQ(error, at(dir, c.commit_error));
+                EXPECT_EQ(error, expand(c.commit_error, dir));
             }
         }
         for (const std::string& name : dir.contents())
@@ -218,8 +210,8 @@ TEST(OutputSet, OneFileNamedTwiceIsRefused)
         ASSERT_EQ(symlink(".", dir.file("link").c_str()), 0);
         std::string error;
         OutputSet outputs;
-        ASSERT_NE(outputs.create(at(dir, c.first), error), nullptr) << error;
-        EXPECT_EQ(outputs.create(at(dir, c.second), error), nullptr);
+        ASSERT_NE(outputs.create(expand(c.first, dir), error), nullptr) << error;
+        EXPECT_EQ(outputs.create(expand(c.second, dir), error), nullptr);
         EXPECT_EQ(error, c.error);
     }
 }
@@ -296,7 +288,7 @@ TEST(InputFiles, OnlyRegularFilesAreReadByName)
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> bytes;
         std::string error;
-        EXPECT_EQ(read_input(at(dir, c.path), c.limit, bytes, error), *c.error == '\0');
+        EXPECT_EQ(read_input(expand(c.path, dir), c.limit, bytes, error), *c.error == '\0');
         EXPECT_EQ(error, c.error);
         if (*c.error == '\0') {
             EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "12345");
