@@ -190,7 +190,9 @@ int inspect(const Options& o)
                 OutputFile* file = outputs.create(picture.info.file, error);
                 if (file == nullptr || !png_file_bytes(picture.image, bytes, error))
                     return fail_file(picture.info.file, error);
-                file->write(bytes);
+                // A full disk ends the run here, not after every picture is drawn.
+                if (!file->write(bytes))
+                    return fail_file(picture.info.file, file->failure());
                 pictures[i].push_back(picture.info);
             }
     }

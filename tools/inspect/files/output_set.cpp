@@ -119,6 +119,12 @@ bool OutputFile::write(const void* data, size_t size)
     return true;
 }
 
+std::string OutputFile::failure()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return error_;
+}
+
 bool OutputFile::flush_locked()
 {
     if (!error_.empty())
