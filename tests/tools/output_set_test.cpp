@@ -3,8 +3,10 @@
 #include <elf.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "cleanup_registry.h"
 #include "input_files.h"
 #include "message_text.h"
 #include "output_set.h"
@@ -263,6 +266,52 @@ TEST(OutputSet, DiscardRemovesOnlyWhatTheSetMade)
     } // discarded unless committed
     EXPECT_EQ(sorted_contents(dir), (std::vector<std::string>{"kept", "kept/old.txt"}));
     EXPECT_EQ(text_of(dir.file("kept/old.txt")), "old");
+}
+
+TEST(CleanupRegistry, SignalRemovesTemporaryFilesThenEndsTheProcess)
+{
+    static const struct {
+        const char* name;
+        bool ignored_before; // the process inherited SIGTERM as ignored
+        bool held;           // the signal arrives while a commit holds signals
+        int dies_of;         // 0: the process lives on and exits 0
+        bool temp_removed;
+        bool ran_on; // the code after raise() ran before the end
+    } kCases[] = {
+        {"plain: removed, then the signal ends it", false, false, SIGTERM, true, false},
+        {"during a hold: ends when the hold ends", false, true, SIGTERM, true, true},
+        {"inherited as ignored: stays ignored", true, false, 0, false, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string temp = dir.file(".zandrel-inspect-test"), marker = dir.file("ran-on");
+        write_text(temp, "staged");
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            signal(SIGTERM, c.ignored_before ? SIG_IGN : SIG_DFL);
+            install_cleanup_handlers();
+            register_temporary_file(temp);
+            if (c.held && !begin_signal_hold())
+                _exit(3);
+            raise(SIGTERM);
+            write_text(marker, "yes");
+            if (c.held)
+                end_signal_hold();
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (c.dies_of != 0) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.dies_of) << "status " << status;
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        }
+        EXPECT_EQ(access(temp.c_str(), F_OK) != 0, c.temp_removed);
+        EXPECT_EQ(access(marker.c_str(), F_OK) == 0, c.ran_on);
+    }
 }
 
 TEST(InputFiles, OnlyRegularFilesAreReadByName)
