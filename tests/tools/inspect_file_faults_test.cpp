@@ -30,7 +30,7 @@ using nlohmann::json;
 // How a row runs the tool.
 enum class How {
     Once,
-    StdoutOnFullDevice, // standard output is the machine's full device (reading end only: never an output path)
+    StdoutOnFullDevice, // the tool's standard output is the machine's full device; no output path names it
     StdinFromSample,    // standard input is samples/qorin.bin
     SignalDuringPictures,
     TwoAtOnce, // two processes at the same moment, a few rounds
