@@ -304,13 +304,6 @@ const InputCase kInputs[] = {
     {"list from a pipe, read once", {"--files-from", "@/list.fifo"}, "", {"@/lot/b/2.hex", "@/lot/a.bin"}},
 };
 
-std::string expand(std::string text, const TempDir& dir)
-{
-    for (size_t at; (at = text.find('@')) != std::string::npos;)
-        text.replace(at, 1, dir.path());
-    return text;
-}
-
 TEST(InspectLot, InputsFromFoldersListsAndStandardInput)
 {
     for (const InputCase& c : kInputs) {
@@ -336,8 +329,10 @@ TEST(InspectLot, InputsFromFoldersListsAndStandardInput)
         for (const std::string& a : c.args)
             args.push_back(expand(a, dir));
         const std::string input = c.input == "<hex>" ? plain_hex(sample(Maker::Velta, 3)) : expand(c.input, dir);
-        const std::vector<uint8_t> input_bytes(input.begin(), input.end());
-        const ToolRun run = run_tool_with_input(args, &input_bytes);
+        write_text(dir.file("stdin"), input);
+        ToolIo io;
+        io.stdin_path = dir.file("stdin");
+        const ToolRun run = run_tool(args, io);
         EXPECT_EQ(run.status, 0) << run.err;
         std::vector<std::string> files, formats;
         for (const json& row : read_jsonl(dir.file("lot.jsonl")))

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <condition_variable>
 #include <cstdio>
 #include <iostream>
@@ -16,10 +18,11 @@
 
 #include "json_report.h"
 #include "lot_inputs.h"
+#include "detail_file.h"
+#include "input_files.h"
 #include "lsc_model.h"
-#include "output_files.h"
+#include "message_text.h"
 #include "report.h"
-#include "streamed_file.h"
 #include "text_format.h"
 #include "views.h"
 
@@ -132,7 +135,7 @@ bool write_record_file(const std::string& dir, const UnitReport& report, std::st
     ordered_json lens = json_unit(report, {})["lens_shading"];
     j["golden_table"] = lens["golden_table"];
     j["rolloff_before"] = lens["rolloff_before"];
-    return write_whole_file(dir + "/" + record_file_name(report.record_source), j.dump() + "\n", error);
+    return write_detail_file(dir + "/" + record_file_name(report.record_source), j.dump() + "\n", error);
 }
 
 UnitResult process_unit(const Context& c, size_t index, const std::string& file)
@@ -141,7 +144,7 @@ UnitResult process_unit(const Context& c, size_t index, const std::string& file)
     std::string error;
     if (file == kStdinName)
         bytes = c.stdin_bytes;
-    else if (!read_file(file, kMaxImageFileBytes, bytes, error))
+    else if (!read_input(file, kMaxImageFileBytes, bytes, error))
         return error_unit(index, file, error);
 
     UnitResult u = error_unit(index, file, "");
@@ -191,7 +194,7 @@ UnitResult process_unit(const Context& c, size_t index, const std::string& file)
         }
         u.detail = *c.o.detail_dir + "/" + detail_name(index, file);
         std::string detail_error;
-        if (!write_whole_file(u.detail, detail_document(u, report, record_file), detail_error)) {
+        if (!write_detail_file(u.detail, detail_document(u, report, record_file), detail_error)) {
             u.warnings.push_back("detail file not written: " + detail_error);
             u.detail.clear();
         }
@@ -243,14 +246,34 @@ private:
     std::chrono::steady_clock::time_point start_, last_;
 };
 
+// Standard output as the reports go out while the lot runs, written
+// unbuffered so that the OutputSet's own bytes follow them in order; the
+// first failure is kept and ends the run after the lot.
+struct StandardOutput {
+    int error = 0;
+    void put(const std::string& text)
+    {
+        size_t done = 0;
+        while (error == 0 && done < text.size()) {
+            const ssize_t n = write(STDOUT_FILENO, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                error = n < 0 ? errno : EIO;
+            else
+                done += static_cast<size_t>(n);
+        }
+    }
+};
+
 bool load_limits(const Options& o, Limits& limits, std::string& error)
 {
     if (!o.limits_file)
         return parse_limits(kDefaultLimitsToml, "built-in default limits", limits, error);
     std::vector<uint8_t> bytes;
-    if (!read_file(*o.limits_file, 1u << 20, bytes, error) ||
+    if (!read_input(*o.limits_file, 1u << 20, bytes, error) ||
         !parse_limits(std::string(bytes.begin(), bytes.end()), *o.limits_file, limits, error)) {
-        error = *o.limits_file + ": " + error;
+        error = shown_path(*o.limits_file) + ": " + error;
         return false;
     }
     return true;
@@ -259,7 +282,7 @@ bool load_limits(const Options& o, Limits& limits, std::string& error)
 } // namespace
 
 bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>* given_record, bool keep_units,
-             bool quiet_stdout, LotRun& run, std::string& error)
+             bool quiet_stdout, OutputSet& outputs, LotRun& run, std::string& error)
 {
     run.exit_status = kExitBadFile;
     if (!load_limits(o, run.limits, error))
@@ -270,31 +293,32 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
     std::vector<uint8_t> stdin_bytes;
     if (inputs.wants_stdin_image()) {
         std::string reason;
-        if (!read_file("/dev/stdin", kMaxImageFileBytes, stdin_bytes, reason)) {
+        if (!read_input(kStdinName, kMaxImageFileBytes, stdin_bytes, reason)) {
             error = std::string("standard input: ") + reason;
             return false;
         }
     }
 
     // Output places before any unit runs.
-    std::vector<std::string> created;
-    StreamedFile csv, jsonl;
-    if (o.csv && !open_streamed(*o.csv, csv, created, error)) {
-        error = *o.csv + ": " + error;
+    OutputFile* csv = nullptr;
+    OutputFile* jsonl = nullptr;
+    if (o.csv && (csv = outputs.create(*o.csv, error)) == nullptr) {
+        error = shown_path(*o.csv) + ": " + error;
         return false;
     }
-    if (o.jsonl && !open_streamed(*o.jsonl, jsonl, created, error)) {
-        discard_streamed(csv);
-        error = *o.jsonl + ": " + error;
+    if (o.jsonl && (jsonl = outputs.create(*o.jsonl, error)) == nullptr) {
+        error = shown_path(*o.jsonl) + ": " + error;
         return false;
     }
-    if (o.detail_dir && !prepare_folder(*o.detail_dir, created, error)) {
-        discard_streamed(csv);
-        discard_streamed(jsonl);
-        error = *o.detail_dir + ": " + error;
+    if (o.detail_dir && !outputs.make_folder(*o.detail_dir, error)) {
+        error = shown_path(*o.detail_dir) + ": " + error;
         return false;
     }
-    write_streamed(csv, csv_header());
+    auto write_row = [](OutputFile* file, const std::string& row) {
+        if (file != nullptr)
+            file->write(row);
+    };
+    write_row(csv, csv_header());
 
     HostRecords records;
     records.given = given_record;
@@ -355,6 +379,7 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
         threads.emplace_back(worker);
 
     Progress progress(inputs.count());
+    StandardOutput out;
     bool any_failed = false, any_error = false;
     for (size_t index = 0;; ++index) {
         UnitResult u;
@@ -374,16 +399,14 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
         any_error = any_error || u.verdict.status == UnitStatus::Error;
         if (u.verdict.status == UnitStatus::Error) {
             progress.finish();
-            std::fprintf(stderr, "zandrel-inspect: %s: %s\n", u.file.c_str(), u.verdict.error.c_str());
+            std::fprintf(stderr, "zandrel-inspect: %s: %s\n", shown_path(u.file).c_str(), one_line(u.verdict.error).c_str());
         }
-        write_streamed(csv, csv_row(u));
-        write_streamed(jsonl, jsonl_row(u));
+        write_row(csv, csv_row(u));
+        write_row(jsonl, jsonl_row(u));
         if (print_text && o.report == ReportMode::Full)
-            std::fputs(u.read ? (u.text + "\n").c_str()
-                              : ("== " + u.file + " ==\nverdict        " + verdict_line(u) + "\n\n").c_str(),
-                       stdout);
+            out.put(u.read ? u.text + "\n" : "== " + u.file + " ==\nverdict        " + verdict_line(u) + "\n\n");
         else if (print_text && u.verdict.status != UnitStatus::Pass)
-            std::printf("%s: %s\n", u.file.c_str(), verdict_line(u).c_str());
+            out.put(shown_path(u.file) + ": " + verdict_line(u) + "\n");
         run.summary.add(index, u.file, u.kind, u.verdict);
         if (keep_units)
             run.kept.push_back(std::move(u));
@@ -393,35 +416,27 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
         t.join();
     progress.finish();
     if (!inputs.error().empty()) {
-        discard_streamed(csv);
-        discard_streamed(jsonl);
         error = inputs.error();
         return false;
     }
     if (total == 0) {
-        discard_streamed(csv);
-        discard_streamed(jsonl);
         run.exit_status = kExitUsage;
         error = "no EEPROM image given (the folders and lists named hold none)";
         return false;
     }
     run.summary.finish(run.limits.mad_k);
 
-    bool outputs_ok = true;
-    for (StreamedFile* f : {&csv, &jsonl}) {
-        const bool to_file = f->file != nullptr && !f->to_stdout;
-        if (!commit_streamed(*f, error)) {
-            std::fprintf(stderr, "zandrel-inspect: %s\n", error.c_str());
-            outputs_ok = false;
-        } else if (to_file) {
-            run.written.push_back(f->path);
-        }
+    // The reports written so far must have reached standard output before
+    // the OutputSet writes to it.
+    if (out.error != 0) {
+        error = std::string("standard output: cannot write: ") + std::strerror(out.error);
+        return false;
     }
     if (o.detail_dir)
         run.written.push_back(*o.detail_dir + "/");
     if (print_text && (total > 1 || o.report == ReportMode::Summary))
-        std::fputs((text_summary(run.summary) + "\n").c_str(), stdout);
-    run.exit_status = !outputs_ok || any_error ? kExitBadFile : any_failed ? kExitFailed : kExitOk;
+        run.summary_text = text_summary(run.summary) + "\n";
+    run.exit_status = any_error ? kExitBadFile : any_failed ? kExitFailed : kExitOk;
     return true;
 }
 
