@@ -1,5 +1,6 @@
 #include "lot.h"
 
+#include <malloc.h>
 #include <openssl/evp.h>
 #include <unistd.h>
 
@@ -284,6 +285,13 @@ bool load_limits(const Options& o, Limits& limits, std::string& error)
 bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>* given_record, bool keep_units,
              bool quiet_stdout, OutputSet& outputs, LotRun& run, std::string& error)
 {
+    // Every unit takes and frees about half a megabyte of records and
+    // tables. glibc hands a thread's freed top of heap back to the kernel
+    // (madvise) and the next unit faults the pages in again: a third of the
+    // run's time went to that. Keeping up to 32 MB free per heap costs no
+    // peak memory (the same pages are used again) and ends it.
+    mallopt(M_TRIM_THRESHOLD, 32 << 20);
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
     run.exit_status = kExitBadFile;
     if (!load_limits(o, run.limits, error))
         return false;
@@ -330,9 +338,8 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
     }
     const bool print_text = !quiet_stdout && o.report != ReportMode::None;
     RecordFiles record_files;
-    const Context context{o,           plugin, run.limits, records, stdin_bytes,
-                          print_text && o.report == ReportMode::Full, keep_units,
-                          record_files};
+    const Context context{o, plugin, run.limits, records, stdin_bytes, print_text && o.report == ReportMode::Full,
+                          keep_units, record_files};
 
     // Workers take the next input and put their unit into `done`; this
     // thread reports the units in input order and takes them out again.
@@ -367,6 +374,12 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
                 index = next_to_take++;
             }
             UnitResult result = process_unit(context, index, file);
+            // Rows are made here, on the worker, so that the reporting
+            // thread only writes them.
+            if (o.csv)
+                result.csv = csv_row(result);
+            if (o.jsonl)
+                result.jsonl = jsonl_row(result);
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 done.emplace(index, std::move(result));
@@ -401,8 +414,8 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
             progress.finish();
             std::fprintf(stderr, "zandrel-inspect: %s: %s\n", shown_path(u.file).c_str(), one_line(u.verdict.error).c_str());
         }
-        write_row(csv, csv_row(u));
-        write_row(jsonl, jsonl_row(u));
+        write_row(csv, u.csv);
+        write_row(jsonl, u.jsonl);
         if (print_text && o.report == ReportMode::Full)
             out.put(u.read ? u.text + "\n" : "== " + u.file + " ==\nverdict        " + verdict_line(u) + "\n\n");
         else if (print_text && u.verdict.status != UnitStatus::Pass)

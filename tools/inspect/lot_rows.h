@@ -38,6 +38,8 @@ struct UnitResult {
     std::string items;
     std::vector<std::string> warnings;
     UnitVerdict verdict;
+    std::string csv;    // the unit's CSV row and JSON Lines object, made by the worker
+    std::string jsonl;
     std::string text;   // the text report, when asked for
     std::string detail; // the detail file written, when asked for
     std::optional<UnitReport> report; // kept only for the whole-lot JSON document and heatmaps

@@ -177,7 +177,7 @@ CameraStartResult run_camera_start(const Plugin& plugin, const CameraStartInput&
     read_af_words(*af, result.af_before);
 
     // The stand-in host answers sensor_init_get_actuator_name with this.
-    std::lock_guard<std::mutex> lock(g_host_state);
+    std::unique_lock<std::mutex> lock(g_host_state);
     ovrada_host_set_actuator_name(input.actuator ? input.actuator->c_str() : nullptr);
     ovrada_host_reset_counters();
     clear_captured_log();
@@ -207,6 +207,8 @@ CameraStartResult run_camera_start(const Plugin& plugin, const CameraStartInput&
         if (name != nullptr)
             result.actuator_name = std::string(name);
     }
+    ovrada_host_set_actuator_name(nullptr);
+    lock.unlock();
 
     std::memcpy(result.calib_items, ctx->calib_items, sizeof result.calib_items);
     std::memcpy(result.wb_ratio1, ctx->wb_ratio1, sizeof result.wb_ratio1);
@@ -220,7 +222,6 @@ CameraStartResult run_camera_start(const Plugin& plugin, const CameraStartInput&
     result.lsc_after.resize(record.size());
     std::memcpy(result.lsc_after.data(), record_words.data(), record.size());
     result.log = captured_log();
-    ovrada_host_set_actuator_name(nullptr);
     return result;
 }
 
