@@ -32,6 +32,9 @@ run() {
   local dir
   dir=$(lot "${n}")
   rm -rf "${out}/run" && mkdir -p "${out}/run"
+  # Read the lot once first, so that every run finds it in the page cache
+  # and -j 1 and -j 2 compare computing, not the disk.
+  xargs -a "${dir}/list.txt" cat >/dev/null
   local status=0
   /usr/bin/time -f "%M %e" -o "${out}/time.txt" \
     "${tool}" --report summary --files-from "${dir}/list.txt" "$@" >"${out}/run/stdout.txt" 2>"${out}/run/stderr.txt" || status=$?
