@@ -194,11 +194,16 @@ UnitResult process_unit(const Context& c, size_t index, const std::string& file)
             written = true;
         }
         u.detail = *c.o.detail_dir + "/" + detail_name(index, file);
+        // The host's twelve tables are in the record file: set aside while
+        // the unit's document is built, they cost no conversion per unit.
+        std::vector<RolloffTable> host_tables;
+        host_tables.swap(report.rolloff_before);
         std::string detail_error;
         if (!write_detail_file(u.detail, detail_document(u, report, record_file), detail_error)) {
             u.warnings.push_back("detail file not written: " + detail_error);
             u.detail.clear();
         }
+        host_tables.swap(report.rolloff_before);
     }
     if (c.keep_units)
         u.report = std::move(report);
