@@ -2,7 +2,7 @@
 # package of it (`cpack -G DEB`):
 #
 #   bin/zandrel-inspect                        the inspection tool
-#   <libdir>/zandrel-eeprom/                   the plug-in built for this machine, the
+#   <libdir>/zandrel-eeprom/host/              the plug-in built for this machine, the
 #                                              host stand-in it imports from (and the
 #                                              log stand-in where Debian's liblog is absent)
 #   include/zandrel-eeprom/*.h                 the public C headers
@@ -14,14 +14,16 @@
 # The plug-in and the stand-ins are private to the tool, so they live in
 # their own folder, which the tool's RUNPATH and its plug-in lookup name
 # relative to the tool's own folder: the installed tree works wherever it is
-# put.
+# put. Being one level below <libdir>/zandrel-eeprom, the folder is not one
+# that CPack gives ldconfig calls for (the loader never searches it, and the
+# package needs no maintainer scripts).
 include(GNUInstallDirs)
 
-set(ZANDREL_INSTALL_PLUGINDIR ${CMAKE_INSTALL_LIBDIR}/zandrel-eeprom)
+set(ZANDREL_INSTALL_PLUGINDIR ${CMAKE_INSTALL_LIBDIR}/zandrel-eeprom/host)
 set(ZANDREL_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/zandrel-eeprom)
 set(ZANDREL_PLUGIN_FILE_NAME
   ${CMAKE_SHARED_LIBRARY_PREFIX}ovrada_zandrel_eeprom${CMAKE_SHARED_LIBRARY_SUFFIX})
-# "../lib/zandrel-eeprom" from bin/, whatever the prefix is at install time.
+# "../lib/zandrel-eeprom/host" from bin/, whatever the prefix is at install time.
 file(RELATIVE_PATH plugindir_from_bindir
   /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${ZANDREL_INSTALL_PLUGINDIR})
 file(RELATIVE_PATH ZANDREL_PC_PREFIX_FROM_PCDIR /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
@@ -76,4 +78,26 @@ if(TARGET zandrel-inspect)
   else()
     message(STATUS "zandrel-inspect man page: not generated, help2man is not installed")
   endif()
+endif()
+
+# `cpack -G DEB`: one package of the tool and everything above, installed
+# under /usr. dpkg-shlibdeps works out the Debian packages it depends on
+# from the files themselves (libc6, libstdc++6, libpng16-16, android-liblog
+# where Debian's liblog was linked); the plug-in's own folder is found
+# through the RUNPATH.
+if(TARGET zandrel-inspect)
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGE_NAME zandrel-inspect)
+  set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "Runs the zandrel EEPROM calibration plug-in on camera module images and reports what it did")
+  set(CPACK_PACKAGE_DESCRIPTION
+    "zandrel-inspect plays the camera host for the calibration plug-in of the QORIN and VELTA camera modules: it loads the plug-in built for this machine, runs one camera start per EEPROM image and reports the module, the calibrations offered, the autofocus words, the white-balance ratios and the lens-shading correction. The package also holds the plug-in's C headers, a pkg-config file and sample images.")
+  set(CPACK_PACKAGE_CONTACT "zandrel camera calibration engineers")
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION devel)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_STRIP_FILES ON)
+  include(CPack)
 endif()

@@ -18,7 +18,7 @@ ensure_packages cmake ninja-build g++ binutils googletest libbenchmark-dev \
   g++-arm-linux-gnueabihf g++-arm-linux-gnueabi libc6-dev-armel-cross \
   qemu-user android-liblog-dev \
   libcli11-dev nlohmann-json3-dev libpng-dev \
-  clang libclang-rt-14-dev valgrind blueprint-tools help2man
+  clang libclang-rt-14-dev valgrind blueprint-tools help2man dpkg-dev file pkgconf
 
 jobs=${ZANDREL_JOBS:-$(nproc)}
 legs=(host armhf softfp clang-arm)

@@ -98,9 +98,9 @@ std::string default_plugin_path()
     // ZANDREL_INSPECT_PLUGIN_NAME is the plug-in's file name,
     // ZANDREL_INSPECT_PLUGIN_RELATIVE its folder relative to the tool's in
     // the build tree ("../../src") and ZANDREL_INSPECT_PLUGIN_INSTALLED in an
-    // installed tree ("../lib/zandrel-eeprom"): the relative candidates keep
-    // working when either tree is moved, the absolute path when only the
-    // built tool is.
+    // installed tree ("../lib/zandrel-eeprom/host"): the relative candidates
+    // keep working when either tree is moved, the absolute path when only
+    // the built tool is.
     static const char kName[] = ZANDREL_INSPECT_PLUGIN_NAME;
     char exe[4096];
     const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
