@@ -2,20 +2,13 @@
 # point values are passed in core registers (soft-float EABI) while the code
 # itself uses the VFP/NEON unit (-mfloat-abi=softfp). Debian's
 # g++-arm-linux-gnueabi and its armel sysroot; built as an integrator builds
-# for armeabi-v7a (ARMv7-A, NEON, Thumb-2). Test programs run under qemu-arm
-# with the sysroot's loader and libraries.
-set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR arm)
+# for armeabi-v7a (ARMv7-A, NEON, Thumb-2).
 set(CMAKE_C_COMPILER arm-linux-gnueabi-gcc)
 set(CMAKE_CXX_COMPILER arm-linux-gnueabi-g++)
 set(CMAKE_LIBRARY_ARCHITECTURE arm-linux-gnueabi)
 set(CMAKE_C_FLAGS_INIT "-march=armv7-a -mfpu=neon -mfloat-abi=softfp -mthumb")
 set(CMAKE_CXX_FLAGS_INIT "-march=armv7-a -mfpu=neon -mfloat-abi=softfp -mthumb")
-set(CMAKE_FIND_ROOT_PATH /usr/arm-linux-gnueabi)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -L /usr/arm-linux-gnueabi)
+set(ZANDREL_ARM_SYSROOT /usr/arm-linux-gnueabi)
+include(${CMAKE_CURRENT_LIST_DIR}/toolchain-arm-linux-common.cmake)
 # The ELF header's float-ABI flag the built plug-in must carry.
 set(ZANDREL_ELF_FLOAT_ABI soft)
