@@ -1,7 +1,10 @@
 # Checks the built plug-in file with readelf (run as `cmake -P`):
 #   -DREADELF=... -DLIBRARY=... -DEXPECTED_EXPORTS=a;b;... -DEXPECTED_NEEDED=x;y;...
 #   [-DSANITIZED=ON]  a sanitizer build: its runtimes (and the C++ runtime
-#                     they bring) are left out of the DT_NEEDED comparison
+#                     they bring) are left out of the DT_NEEDED comparison,
+#                     and so is libc: the runtime, listed first, defines the
+#                     libc functions it intercepts (malloc, free, strcmp), so
+#                     --as-needed may find libc unneeded
 #   [-DFLOAT_ABI=soft|hard]  an ARM build: the float ABI the ELF header must
 #                     name (soft for the armeabi-v7a calling convention)
 # The export list and the DT_NEEDED list must match exactly (DT_NEEDED in
@@ -49,8 +52,13 @@ foreach(entry IN LISTS needed_entries)
   endif()
   list(APPEND needed "${name}")
 endforeach()
-if(NOT needed STREQUAL EXPECTED_NEEDED)
-  fail("DT_NEEDED is\n  ${needed}\nexpected\n  ${EXPECTED_NEEDED}")
+set(expected_needed ${EXPECTED_NEEDED})
+if(SANITIZED)
+  list(REMOVE_ITEM needed libc.so.6)
+  list(REMOVE_ITEM expected_needed libc.so.6)
+endif()
+if(NOT needed STREQUAL expected_needed)
+  fail("DT_NEEDED is\n  ${needed}\nexpected\n  ${expected_needed}")
 endif()
 
 get_filename_component(file_name ${LIBRARY} NAME)

@@ -28,12 +28,15 @@ file(RELATIVE_PATH plugindir_from_bindir
   /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${ZANDREL_INSTALL_PLUGINDIR})
 file(RELATIVE_PATH ZANDREL_PC_PREFIX_FROM_PCDIR /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
 
-# The plug-in finds its liblog beside itself or, Debian's, in the folder it
-# was linked from (/usr/lib/<triplet>/android, which the loader does not
-# search); the host stand-in is already loaded by the tool that opens it.
-set_target_properties(ovrada_zandrel_eeprom ovrada2_sensor_modules PROPERTIES
-  INSTALL_RPATH "$ORIGIN"
-  INSTALL_RPATH_USE_LINK_PATH ON)
+# Off the device, the plug-in finds its liblog beside itself or, Debian's, in
+# the folder it was linked from (/usr/lib/<triplet>/android, which the loader
+# does not search); the host stand-in is already loaded by the tool that
+# opens it. On the device the linker's vendor folder holds them all.
+if(NOT ANDROID)
+  set_target_properties(ovrada_zandrel_eeprom ovrada2_sensor_modules PROPERTIES
+    INSTALL_RPATH "$ORIGIN"
+    INSTALL_RPATH_USE_LINK_PATH ON)
+endif()
 install(TARGETS ovrada_zandrel_eeprom ovrada2_sensor_modules
   LIBRARY DESTINATION ${ZANDREL_INSTALL_PLUGINDIR})
 if(ZANDREL_LIBLOG_STANDIN)
