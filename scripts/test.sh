@@ -15,12 +15,15 @@ cd "$(dirname "$0")/.."
 source scripts/lib/deps.sh
 
 ensure_packages cmake ninja-build g++ binutils googletest libbenchmark-dev \
-  g++-arm-linux-gnueabihf g++-arm-linux-gnueabi libc6-dev-armel-cross \
-  qemu-user android-liblog-dev \
+  g++-arm-linux-gnueabihf qemu-user android-liblog-dev \
   libcli11-dev nlohmann-json3-dev libpng-dev \
-  clang libclang-rt-14-dev valgrind blueprint-tools help2man dpkg-dev file pkgconf
+  clang libclang-rt-14-dev valgrind
 
 jobs=${ZANDREL_JOBS:-$(nproc)}
+# The softfp leg's cross compiler, Android.bp's formatter, the man page and
+# the Debian package's tools.
+ensure_packages g++-arm-linux-gnueabi libc6-dev-armel-cross blueprint-tools help2man \
+  dpkg-dev file pkgconf
 legs=(host armhf softfp clang-arm)
 for preset in "${legs[@]}"; do
   echo "== ${preset}: configure, build, test"
