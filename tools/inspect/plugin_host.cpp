@@ -102,10 +102,12 @@ std::string actuator_variable(const char* const* variable, const char* otherwise
 
 std::string default_plugin_path()
 {
-    // ZANDREL_INSPECT_PLUGIN_NAME is the plug-in's file name and
+    // ZANDREL_INSPECT_PLUGIN_NAME is the plug-in's file name,
     // ZANDREL_INSPECT_PLUGIN_RELATIVE its folder relative to the tool's in
-    // the build tree ("../../src"): the relative candidates keep working when
-    // the build tree is moved, the absolute path when only the tool is.
+    // the build tree ("../../src") and ZANDREL_INSPECT_PLUGIN_INSTALLED in an
+    // installed tree ("../lib/zandrel-eeprom/host"): the relative candidates
+    // keep working when either tree is moved, the absolute path when only
+    // the built tool is.
     static const char kName[] = ZANDREL_INSPECT_PLUGIN_NAME;
     char exe[4096];
     const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
@@ -113,8 +115,8 @@ std::string default_plugin_path()
         exe[n] = '\0';
         std::string dir(exe);
         dir.erase(dir.find_last_of('/') + 1);
-        for (const std::string& candidate :
-             {dir + kName, dir + ZANDREL_INSPECT_PLUGIN_RELATIVE + "/" + kName, dir + "../lib/" + kName})
+        for (const std::string& candidate : {dir + kName, dir + ZANDREL_INSPECT_PLUGIN_RELATIVE + "/" + kName,
+                                             dir + ZANDREL_INSPECT_PLUGIN_INSTALLED + "/" + kName})
             if (is_regular_file(candidate))
                 return candidate;
     }
