@@ -18,8 +18,8 @@
 namespace {
 
 using nlohmann::json;
-using zandrel_inspect::make_lsc_record;
-using zandrel_inspect::Maker;
+using zandrel_host::make_lsc_record;
+using zandrel_host::Maker;
 
 // The float the JSON holds (the nearest double of a float, or "inf"/"nan").
 float as_float(const json& j)
