@@ -131,6 +131,8 @@ private:
         for (const OperationTrace& op : result_.operations)
             result_.golden_written = result_.golden_written || !op.written[static_cast<int>(HostRecord::kGoldenWb)].empty();
 
+        if (plugin_.goldenmodulecalibration_type != nullptr)
+            result_.golden_source = plugin_.goldenmodulecalibration_type(ctx);
         result_.kind = kind_named_by(plugin_, result_.actuator_pointer);
         if (result_.actuator_pointer != nullptr)
             result_.actuator_name = std::string(result_.actuator_pointer);
@@ -162,10 +164,13 @@ void prepare_working_tables(const PluginOperations& plugin, const CameraStartInp
 CameraStartResult camera_start(const PluginOperations& plugin, const CameraStartInput& input)
 {
     CameraStartResult result;
+    if (input.configure_actuator)
+        ovrada_host_set_actuator_name(input.actuator ? input.actuator->c_str() : nullptr);
     std::vector<uint8_t> default_record;
     if (input.lsc_record == nullptr) {
         // The host keeps a record per module design; the model has one per
         // maker, and takes QORIN's for a module the plug-in does not support.
+        // The plug-in may ask the configured actuator name, set above.
         const module_kind kind = plugin.check_module_info(input.image->at(EEPROM_MAKER_ID_OFFSET));
         result.default_record_for = kind;
         default_record = make_lsc_record(kind == MODULE_VELTA ? Maker::Velta : Maker::Qorin);
@@ -173,8 +178,6 @@ CameraStartResult camera_start(const PluginOperations& plugin, const CameraStart
     const std::vector<uint8_t>& lsc_record = input.lsc_record != nullptr ? *input.lsc_record : default_record;
     result.lsc_before = lsc_record;
 
-    if (input.configure_actuator)
-        ovrada_host_set_actuator_name(input.actuator ? input.actuator->c_str() : nullptr);
     Start(plugin, input, lsc_record, result).run();
     if (input.configure_actuator)
         ovrada_host_set_actuator_name(nullptr);

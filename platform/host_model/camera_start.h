@@ -33,6 +33,7 @@ using PrepareWorkingTablesFn = bool (*)(const uint8_t* eeprom, rolloff_table* go
 struct PluginOperations {
     const eeprom_operation_table* table = nullptr;
     module_kind (*check_module_info)(uint8_t id) = nullptr;
+    golden_cal_source (*goldenmodulecalibration_type)(calib_context* ctx) = nullptr; // optional
     // The exported actuator-name variables: slot 8's answer is one of their
     // values or null.
     const char* const* qorin_actuator = nullptr;
@@ -101,6 +102,11 @@ struct CameraStartResult {
     // know.
     module_kind kind = MODULE_NOT_SUPPORTED;
     bool asked_host_for_actuator = false;
+
+    // Where the plug-in takes the golden data from with these flags
+    // (zandrel_goldenmodulecalibration_type, asked after the start); unset
+    // when the plug-in gave no such function.
+    std::optional<golden_cal_source> golden_source;
 
     // The default record taken when none was given, by maker.
     std::optional<module_kind> default_record_for;

@@ -385,3 +385,14 @@ TEST(InspectReport, SampleCommandRemakesTheShippedSamples)
 }
 
 } // namespace
+
+TEST(InspectReport, PluginOptionRunsTheLoadedFilesOwnCode)
+{
+    // The loaded file names the module VELTA only when its call of its own
+    // exported rescaler reaches its own code, not the tool's linked copy.
+    const json unit =
+        run_json({"--json", "-", "--plugin", ZANDREL_SELF_CALLING_PLUGIN, sample_path("qorin.bin")})["units"][0];
+    EXPECT_EQ(unit["module"]["kind_name"].get<std::string>(), "MODULE_VELTA");
+    EXPECT_EQ(unit["module"]["actuator_name"].get<std::string>(), "wv560");
+    EXPECT_EQ(unit["camera_start"]["slots_called"].get<std::vector<int>>(), (std::vector<int>{8}));
+}
