@@ -104,12 +104,14 @@ std::vector<long> GuardedMemory::changed_outside(const std::vector<Span>& allowe
 {
     const long front = placement_ == Placement::kBetweenGuards ? static_cast<long>(kGuard) : 0;
     const long end = static_cast<long>(size_) + front; // back guard as long as the front one
+    const uint8_t* now = record_ - front;
+    if (std::memcmp(now, reference_.data(), reference_.size()) == 0)
+        return {};
     std::vector<bool> may_change(reference_.size(), false);
     for (const Span& s : allowed)
         for (size_t i = s.offset; i < s.offset + s.size && i < size_; ++i)
             may_change[static_cast<size_t>(front) + i] = true;
     std::vector<long> changed;
-    const uint8_t* now = record_ - front;
     for (long i = 0; i < end + front; ++i)
         if (!may_change[static_cast<size_t>(i)] && now[i] != reference_[static_cast<size_t>(i)])
             changed.push_back(i - front);
