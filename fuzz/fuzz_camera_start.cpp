@@ -18,9 +18,11 @@
 //     host's name location; the autofocus hook nothing). A byte of the
 //     host's that changes, or a field changed by an operation that does not
 //     own it, ends the run.
-//   - values: the item flags, af_module_id, the white-balance ratios and
-//     golden arrays, the module kind and the actuator name follow from the
-//     inputs as the host expects them.
+//   - values: the item flags, af_module_id, the autofocus words, the
+//     white-balance ratios and golden arrays, the module kind, the actuator
+//     name, every rescaled plane, renormalised table and the lens-shading
+//     calibration's golden and rolloff tables are those of the plain
+//     reference (tests/reference) that the tests use too.
 //   - the host: sensor_init_get_actuator_name is asked exactly when the
 //     maker id byte decides nothing.
 //   - the log: every line has the plug-in's form, and each operation prints
@@ -53,6 +55,7 @@
 #include "fuzz_support.h"
 #include "log_sink.h"
 #include "ovrada2_sensor_modules.h"
+#include "reference.h"
 #include "zandrel_eeprom.h"
 
 namespace {
@@ -291,6 +294,8 @@ struct Harness {
     GuardedRecord lsc{LSC_TUNE_MIN_SIZE, lens_shading_fields(), {}, 0x44};
     GuardedRecord name_out{sizeof(const char*), {Span{0, sizeof(const char*)}}, {}, 0x55};
     bool lsc_changed = true; // the owned tables may differ from their defaults
+    // The lens-shading record as the reference leaves it after a calibration.
+    alignas(rolloff_table) uint8_t expected_lsc[LSC_TUNE_MIN_SIZE];
     char custom_name[32] = {};
     const char* loaded_qorin = QORIN_ACTUATOR;
     const char* loaded_velta = VELTA_ACTUATOR;
@@ -391,65 +396,9 @@ bool apply_patches(Harness& h, ByteReader& in)
     return tables;
 }
 
-bool fixed_id(uint8_t id)
+bool lines_are(const reference::LogLines& lines)
 {
-    return id == 0x4F || id == 0x44 || id == 0x45 || id == 0x43 || id == 0x53;
-}
-
-bool same_name(const char* a, const char* b)
-{
-    return a != nullptr && b != nullptr && strcmp(a, b) == 0;
-}
-
-// The module kind as the host expects it: the five ids decide, then the
-// configured name compared whole with the current variables. A null name or
-// variable matches nothing.
-module_kind expected_kind(uint8_t id, const char* configured)
-{
-    if (id == 0x4F || id == 0x44 || id == 0x45)
-        return MODULE_QORIN;
-    if (id == 0x43 || id == 0x53)
-        return MODULE_VELTA;
-    if (same_name(configured, QORIN_ACTUATOR))
-        return MODULE_QORIN;
-    if (same_name(configured, VELTA_ACTUATOR))
-        return MODULE_VELTA;
-    return MODULE_NOT_SUPPORTED;
-}
-
-const char* expected_name(module_kind kind)
-{
-    return kind == MODULE_QORIN ? QORIN_ACTUATOR : kind == MODULE_VELTA ? VELTA_ACTUATOR : nullptr;
-}
-
-bool wb_valid(uint32_t v)
-{
-    return v != 0 && v != 0xFFFFFFFFu;
-}
-
-float fixed_to_float(uint32_t v)
-{
-    return static_cast<float>(v) / 4095.0f;
-}
-
-// Bit for bit, unlike ==: a NaN equals the same NaN, and -0.0 differs from 0.0.
-bool same_bits(float a, float b)
-{
-    return memcmp(&a, &b, sizeof a) == 0;
-}
-
-bool all_entries(const float* array, size_t n, float value)
-{
-    for (size_t i = 0; i < n; ++i)
-        if (!same_bits(array[i], value))
-            return false;
-    return true;
-}
-
-template <size_t N>
-bool lines_are(const int (&numbers)[N])
-{
-    return zfuzz::log_sink_lines_are(numbers, N);
+    return zfuzz::log_sink_lines_are(lines.numbers, lines.count);
 }
 
 bool no_lines()
@@ -557,7 +506,11 @@ private:
     unsigned host_name_calls(const Before& b) const { return ovrada_host_actuator_name_calls() - b.host_name_calls; }
 
     // An identification asks the host exactly when the id decides nothing.
-    unsigned asks_for(uint8_t id) const { return fixed_id(id) ? 0u : 1u; }
+    unsigned asks_for(uint8_t id) const { return reference::maker_id_decides(id) ? 0u : 1u; }
+
+    // The actuator names as the host has them during this run.
+    reference::ActuatorNames names() const { return reference::ActuatorNames{configured_, QORIN_ACTUATOR, VELTA_ACTUATOR}; }
+    module_kind kind_of(uint8_t id) const { return reference::module_kind_for(id, names()); }
 
     // The records other than the lens-shading one, after operation `op`.
     void settle(const char* op, const Span* ctx, size_t nctx, const Span* af, size_t naf, bool golden, bool name)
@@ -620,41 +573,16 @@ private:
         for (int i = 0; i < CALIB_ITEM_COUNT; ++i)
             ZFUZZ_CHECK(items[i] <= 1);
         ZFUZZ_CHECK(items[CALIB_ITEM_RESERVED] == 0);
-        if ((crc_ & CRC_MODULEVENDOR_MASK) == 0) {
-            static const int kLines[] = {567, 617};
-            ZFUZZ_CHECK(lines_are(kLines));
-            expect_items(0, 0, 0, 0);
-            ZFUZZ_CHECK(host_name_calls(b) == 0);
-            return;
-        }
-        if (image_ == nullptr)
+        if ((crc_ & CRC_MODULEVENDOR_MASK) != 0 && image_ == nullptr)
             return; // the host always gives an image
-        const uint8_t id = image_[EEPROM_MAKER_ID_OFFSET];
-        ZFUZZ_CHECK(host_name_calls(b) == asks_for(id));
-        if (expected_kind(id, configured_) == MODULE_NOT_SUPPORTED) {
-            static const int kLines[] = {570, 574, 617};
-            ZFUZZ_CHECK(lines_are(kLines));
-            expect_items(0, 0, 0, 0);
-            return;
-        }
-        const bool golden_in_eeprom = (crc_ & CRC_GOLDENMODULEDATA_MASK) != 0;
-        static const int kEepromLines[] = {570, 576, 583, 592, 609, 614};
-        static const int kSoftwareLines[] = {570, 576, 580, 596, 609, 614};
-        ZFUZZ_CHECK(golden_in_eeprom ? lines_are(kEepromLines) : lines_are(kSoftwareLines));
-        const bool wb = (crc_ & CRC_WB_MASK) != 0 && wb_valid(zandrel::read_le32(image_ + EEPROM_UNIT_WB1_OFFSET)) &&
-                        wb_valid(zandrel::read_le32(image_ + EEPROM_UNIT_WB2_OFFSET)) &&
-                        wb_valid(zandrel::read_le32(image_ + EEPROM_UNIT_WB3_OFFSET));
-        expect_items(golden_in_eeprom ? 1 : 0, wb ? 1 : 0, (crc_ & CRC_LSC_MASK) ? 1 : 0,
-                     golden_in_eeprom ? id : 0);
-    }
-
-    void expect_items(uint32_t af, uint32_t wb, uint32_t lsc, uint16_t module_id)
-    {
-        ZFUZZ_CHECK(ctx_->calib_items[CALIB_ITEM_AF] == af);
-        ZFUZZ_CHECK(ctx_->calib_items[CALIB_ITEM_WB] == wb);
-        ZFUZZ_CHECK(ctx_->calib_items[CALIB_ITEM_LSC] == lsc);
+        const uint8_t id = image_ != nullptr ? image_[EEPROM_MAKER_ID_OFFSET] : 0;
+        const reference::Items expected = reference::calibration_items(crc_, image_, kind_of(id));
+        ZFUZZ_CHECK(lines_are(expected.lines));
+        ZFUZZ_CHECK(host_name_calls(b) == (expected.identifies ? asks_for(id) : 0u));
+        for (int i = 0; i < CALIB_ITEM_COUNT; ++i)
+            ZFUZZ_CHECK(items[i] == expected.items[i]);
         if (af_ != nullptr)
-            ZFUZZ_CHECK(af_->af_module_id == module_id);
+            ZFUZZ_CHECK(af_->af_module_id == expected.af_module_id);
     }
 
     void format()
@@ -667,54 +595,42 @@ private:
             return;
         }
         const uint8_t id = image_[EEPROM_MAKER_ID_OFFSET];
-        const module_kind kind = expected_kind(id, configured_);
-        const bool golden_due = (crc_ & CRC_GOLDENMODULEDATA_MASK) != 0 &&
-                                wb_valid(zandrel::read_le32(image_ + EEPROM_GOLDEN_WB1_OFFSET)) &&
-                                wb_valid(zandrel::read_le32(image_ + EEPROM_GOLDEN_WB2_OFFSET)) &&
-                                wb_valid(zandrel::read_le32(image_ + EEPROM_GOLDEN_WB3_OFFSET));
+        const module_kind kind = kind_of(id);
+        const reference::WhiteBalance wb = reference::white_balance(crc_, image_);
         if (kind == MODULE_QORIN)
-            settle(op, kFormatContext, 1, kQorinAutofocus, 2, golden_due, false);
+            settle(op, kFormatContext, 1, kQorinAutofocus, 2, wb.golden_written, false);
         else if (kind == MODULE_VELTA)
-            settle(op, kFormatContext, 1, kVeltaAutofocus, 1, golden_due, false);
+            settle(op, kFormatContext, 1, kVeltaAutofocus, 1, wb.golden_written, false);
         else
-            settle(op, kFormatContext, 1, nullptr, 0, golden_due, false);
+            settle(op, kFormatContext, 1, nullptr, 0, wb.golden_written, false);
         ZFUZZ_CHECK(host_name_calls(b) == asks_for(id));
 
         // The autofocus lines; a valid golden record missing is not the
         // host's way, and may add a line of the plug-in's choosing.
-        static const int kQorinNull[] = {660};
-        static const int kVeltaNull[] = {632};
-        static const int kVelta[] = {643, 644};
-        const int* lines = nullptr;
-        unsigned count = 0;
-        if (kind == MODULE_QORIN && af_ == nullptr) {
-            lines = kQorinNull;
-            count = 1;
-        } else if (kind == MODULE_VELTA) {
-            lines = af_ == nullptr ? kVeltaNull : kVelta;
-            count = af_ == nullptr ? 1 : 2;
-        }
-        if (golden_due && golden_ == nullptr) {
-            ZFUZZ_CHECK(zfuzz::log_sink_lines() >= count);
-            for (unsigned i = 0; i < count; ++i)
-                ZFUZZ_CHECK(zfuzz::log_sink_line_number(i) == lines[i]);
+        const reference::LogLines lines = reference::format_lines(kind, af_ != nullptr);
+        if (wb.golden_written && golden_ == nullptr) {
+            ZFUZZ_CHECK(zfuzz::log_sink_lines() >= lines.count);
+            for (unsigned i = 0; i < lines.count; ++i)
+                ZFUZZ_CHECK(zfuzz::log_sink_line_number(i) == lines.numbers[i]);
         } else {
-            ZFUZZ_CHECK(zfuzz::log_sink_lines_are(lines, count));
+            ZFUZZ_CHECK(lines_are(lines));
         }
 
-        ZFUZZ_CHECK(all_entries(ctx_->wb_ratio1, WB_RATIO_ENTRIES,
-                                fixed_to_float(zandrel::read_le32(image_ + EEPROM_UNIT_WB1_OFFSET))));
-        ZFUZZ_CHECK(all_entries(ctx_->wb_ratio2, WB_RATIO_ENTRIES,
-                                fixed_to_float(zandrel::read_le32(image_ + EEPROM_UNIT_WB2_OFFSET))));
-        ZFUZZ_CHECK(same_bits(ctx_->wb_ratio3, fixed_to_float(zandrel::read_le32(image_ + EEPROM_UNIT_WB3_OFFSET))));
-        if (golden_due && golden_ != nullptr) {
-            // The second and third values go crossed: 648 to golden_wb3.
-            ZFUZZ_CHECK(all_entries(golden_->golden_wb1, WB_RATIO_ENTRIES,
-                                    fixed_to_float(zandrel::read_le32(image_ + EEPROM_GOLDEN_WB1_OFFSET))));
-            ZFUZZ_CHECK(all_entries(golden_->golden_wb3, WB_RATIO_ENTRIES,
-                                    fixed_to_float(zandrel::read_le32(image_ + EEPROM_GOLDEN_WB2_OFFSET))));
-            ZFUZZ_CHECK(all_entries(golden_->golden_wb2, WB_RATIO_ENTRIES,
-                                    fixed_to_float(zandrel::read_le32(image_ + EEPROM_GOLDEN_WB3_OFFSET))));
+        // Which autofocus words are written is settled above; here their values.
+        if (af_ != nullptr) {
+            const reference::AutofocusWords words = reference::autofocus_words(kind, image_);
+            const uint16_t* record_words = &af_->af_module_id;
+            for (int w = 0; w < reference::kAutofocusWords; ++w)
+                if (words.written[w])
+                    ZFUZZ_CHECK(record_words[w] == words.value[w]);
+        }
+        ZFUZZ_CHECK(zfuzz::all_bits(ctx_->wb_ratio1, WB_RATIO_ENTRIES, wb.ratio1));
+        ZFUZZ_CHECK(zfuzz::all_bits(ctx_->wb_ratio2, WB_RATIO_ENTRIES, wb.ratio2));
+        ZFUZZ_CHECK(zfuzz::all_bits(&ctx_->wb_ratio3, 1, wb.ratio3));
+        if (wb.golden_written && golden_ != nullptr) {
+            ZFUZZ_CHECK(zfuzz::all_bits(golden_->golden_wb1, WB_RATIO_ENTRIES, wb.golden1));
+            ZFUZZ_CHECK(zfuzz::all_bits(golden_->golden_wb2, WB_RATIO_ENTRIES, wb.golden2));
+            ZFUZZ_CHECK(zfuzz::all_bits(golden_->golden_wb3, WB_RATIO_ENTRIES, wb.golden3));
         }
     }
 
@@ -727,35 +643,35 @@ private:
             return;
         const uint8_t id = image_[EEPROM_MAKER_ID_OFFSET];
         ZFUZZ_CHECK(host_name_calls(b) == asks_for(id));
-        static const int kQorin[] = {740, 741};
-        static const int kVelta[] = {743, 744};
-        switch (expected_kind(id, configured_)) {
-        case MODULE_QORIN:
-            ZFUZZ_CHECK(lines_are(kQorin));
-            break;
-        case MODULE_VELTA:
-            ZFUZZ_CHECK(lines_are(kVelta));
-            break;
-        default:
-            ZFUZZ_CHECK(no_lines());
-            break;
-        }
+        ZFUZZ_CHECK(lines_are(reference::autofocus_hook_lines(kind_of(id))));
     }
 
+    // The lens-shading record after the calibration, as the reference has
+    // it. Only the owned tables are compared: every other byte is checked
+    // as the host's.
     void lens_shading()
     {
         if (++lens_shading_calls_ > kMaxLensShadingCalls)
             return;
         const char* op = "zandrel_lensshading_calibration";
+        const bool host_path = image_ != nullptr && !lsc_null_;
+        if (host_path) {
+            zfuzz::raw_copy(h_.expected_lsc, h_.lsc.record(), LSC_TUNE_MIN_SIZE);
+            reference::lens_shading_calibration(image_, h_.expected_lsc, ctx_->output_width, ctx_->output_height);
+        }
         const std::vector<Span>& owned = h_.lsc.owned();
         open_lsc(op, owned.data(), owned.size());
         const Before b = before();
         table_->lensshading_calibration(ctx_);
         settle_nothing(op);
+        if (host_path) {
+            ZFUZZ_CHECK(no_lines());
+            for (const Span& s : owned)
+                ZFUZZ_CHECK(zfuzz::raw_same_values(h_.lsc.record() + s.offset, h_.expected_lsc + s.offset,
+                                                   s.size / sizeof(float)));
+        }
         close_lsc(op, owned.data(), owned.size());
         ZFUZZ_CHECK(host_name_calls(b) == 0);
-        if (image_ != nullptr && !lsc_null_)
-            ZFUZZ_CHECK(no_lines());
     }
 
     void actuator_name()
@@ -771,7 +687,7 @@ private:
         }
         const uint8_t id = image_[EEPROM_MAKER_ID_OFFSET];
         ZFUZZ_CHECK(host_name_calls(b) == asks_for(id));
-        ZFUZZ_CHECK(returned == expected_name(expected_kind(id, configured_)));
+        ZFUZZ_CHECK(returned == reference::actuator_name_for(kind_of(id), names()));
         ZFUZZ_CHECK(no_lines());
     }
 
@@ -789,7 +705,7 @@ private:
         const Before b = before();
         const module_kind kind = zandrel_check_module_info(id);
         settle_nothing("zandrel_check_module_info");
-        ZFUZZ_CHECK(kind == expected_kind(id, configured_));
+        ZFUZZ_CHECK(kind == kind_of(id));
         ZFUZZ_CHECK(host_name_calls(b) == asks_for(id));
         ZFUZZ_CHECK(no_lines());
     }
@@ -799,8 +715,7 @@ private:
         const Before b = before();
         const golden_cal_source source = zandrel_goldenmodulecalibration_type(ctx_);
         settle_nothing("zandrel_goldenmodulecalibration_type");
-        ZFUZZ_CHECK(source ==
-                    ((crc_ & CRC_GOLDENMODULEDATA_MASK) ? GOLDEN_MODULE_CAL_EEPROM : GOLDEN_MODULE_CAL_SOFTWARE));
+        ZFUZZ_CHECK(source == reference::golden_source(crc_));
         ZFUZZ_CHECK(host_name_calls(b) == 0);
         ZFUZZ_CHECK(no_lines());
     }
@@ -824,12 +739,15 @@ private:
         float* dst = h_.plane(dst_table, dst_plane);
         float src_before[ROLLOFF_PLANE_ENTRIES];
         memcpy(src_before, src, sizeof src_before);
+        float expected[ROLLOFF_MODE_MESH_ENTRIES];
+        reference::rescale_plane(src_before, expected, ctx_->output_width, ctx_->output_height);
         const Before b = before();
         mesh_rolloff_V4_ScaleMesh_latest(src, dst, ctx_->output_width, ctx_->output_height);
         settle_nothing(op);
         // The source is only read, unless it is the destination itself.
         const size_t kept = src == dst ? ROLLOFF_MODE_MESH_ENTRIES : 0;
         ZFUZZ_CHECK(memcmp(src + kept, src_before + kept, (ROLLOFF_PLANE_ENTRIES - kept) * sizeof(float)) == 0);
+        ZFUZZ_CHECK(zfuzz::raw_same_values(dst, expected, ROLLOFF_MODE_MESH_ENTRIES));
         close_lsc(op, &written, 1);
         ZFUZZ_CHECK(host_name_calls(b) == 0);
         ZFUZZ_CHECK(no_lines());
@@ -843,9 +761,15 @@ private:
         for (size_t p = 0; p < ROLLOFF_PLANE_COUNT; ++p)
             written[p] = Span{plane_offset(t, p), ROLLOFF_MODE_MESH_ENTRIES * sizeof(float)};
         open_lsc(op, written, ROLLOFF_PLANE_COUNT);
+        rolloff_table* table = reinterpret_cast<rolloff_table*>(h_.lsc.record() + table_offset(t));
+        rolloff_table expected;
+        zfuzz::raw_copy(&expected, table, sizeof expected);
+        reference::normalize_table(&expected);
         const Before b = before();
-        zandrel_normalize_rolloff_table(reinterpret_cast<rolloff_table*>(h_.lsc.record() + table_offset(t)));
+        zandrel_normalize_rolloff_table(table);
         settle_nothing(op);
+        for (size_t p = 0; p < ROLLOFF_PLANE_COUNT; ++p)
+            ZFUZZ_CHECK(zfuzz::raw_same_values(table->plane[p], expected.plane[p], ROLLOFF_MODE_MESH_ENTRIES));
         close_lsc(op, written, ROLLOFF_PLANE_COUNT);
         ZFUZZ_CHECK(host_name_calls(b) == 0);
         ZFUZZ_CHECK(no_lines());

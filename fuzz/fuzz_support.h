@@ -107,6 +107,31 @@ ZFUZZ_RAW inline void raw_fill32(void* dst, uint32_t bits, size_t count)
         d[i] = bits;
 }
 
+// The same value for n floats: identical bits, or both NaN. Which NaN an
+// operation on NaN operands gives depends on the order of its operands,
+// which the reference need not share with the plug-in.
+ZFUZZ_RAW inline bool raw_same_values(const void* a, const void* b, size_t n)
+{
+    const uint32_t* x = static_cast<const uint32_t*>(a);
+    const uint32_t* y = static_cast<const uint32_t*>(b);
+    bool same = true;
+    for (size_t i = 0; i < n; ++i) {
+        const bool x_nan = (x[i] & 0x7FFFFFFFu) > 0x7F800000u;
+        const bool y_nan = (y[i] & 0x7FFFFFFFu) > 0x7F800000u;
+        same = same && (x[i] == y[i] || (x_nan && y_nan));
+    }
+    return same;
+}
+
+// Every one of n floats holds exactly the bits of `value`.
+inline bool all_bits(const float* values, size_t n, float value)
+{
+    for (size_t i = 0; i < n; ++i)
+        if (memcmp(&values[i], &value, sizeof value) != 0)
+            return false;
+    return true;
+}
+
 // n bytes that end where an inaccessible page begins, so that reading the
 // first byte past them faults in every build, not only under
 // AddressSanitizer. Never released.

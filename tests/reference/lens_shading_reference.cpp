@@ -194,14 +194,14 @@ void lens_shading_calibration(const uint8_t* eeprom, uint8_t* record, int32_t wi
     }
     for (int n = 0; n < LSC_ROLLOFF_TABLE_COUNT; ++n) {
         const size_t offset = LSC_ROLLOFF_TABLE_OFFSET(n);
-        rolloff_table t;
-        memcpy(&t, record + offset, sizeof t);
+        // Only entries 0 to 129 of each plane are read and written: the
+        // header word and the other entries are the host's, and the record
+        // ends with entry 129 of the last table's last plane.
+        rolloff_table t = {};
         for (int c = 0; c < kPlanes; ++c)
             for (int k = 0; k < kModeEntries; ++k)
-                t.plane[c][k] = t.plane[c][k] * (golden_work[c][k] / unit_work[c][k]);
+                t.plane[c][k] = table_entry(record, offset, c, k) * (golden_work[c][k] / unit_work[c][k]);
         normalize_table(&t);
-        // Only the corrected entries go back: the header word and entries
-        // 130 to 220 are the host's.
         for (int c = 0; c < kPlanes; ++c)
             for (int k = 0; k < kModeEntries; ++k)
                 set_table_entry(record, offset, c, k, t.plane[c][k]);
