@@ -31,26 +31,15 @@
 // only for memory safety and field ownership: what the plug-in does there
 // is its own choice.
 //
-// Input layout (little-endian; reading past the end gives 0):
-//
-//   byte 0       crc_flags
-//   byte 1       bits 0..4: null eeprom_buf, wb_golden_ptr, lsc_tune_ptr,
-//                af_tune_ptr, name_out; bits 5..7: base EEPROM image
-//   byte 2       configured actuator name (kActuatorNames, or from the input)
-//   byte 3       the actuator-name variables: as loaded, moved, swapped,
-//                equal, or null
-//   bytes 4..11  output_width, output_height (any signed 32-bit values)
-//   byte 12      number of calls (at most kMaxCalls), then one byte per call
-//                and the arguments of those that take some (Call below)
-//   (if byte 2 chose the input's own name: one length byte, the name)
-//   the rest     up to kMaxPatches patches of the EEPROM image and the
-//                tables (Patch below), applied before the first call
+// The input layout is in camera_start_input.h, which fuzz_make_seeds writes
+// its seeds with.
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "camera_start_input.h"
 #include "common/le_bytes.h"
 #include "fuzz_support.h"
 #include "log_sink.h"
@@ -63,17 +52,13 @@ namespace {
 using zfuzz::ByteReader;
 using zfuzz::GuardedRecord;
 using zfuzz::Span;
+using namespace camera_start_input;
 
-constexpr size_t kGoldenTable = 12; // table index 12 stands for the golden table
-constexpr size_t kTables = 13;
-constexpr size_t kMaxCalls = 16;
 // Work per input stays bounded: a lens-shading call is eight plane
 // rescales, by far the dearest operation, and its second call on the same
 // record already shows everything a repeated call changes.
 constexpr unsigned kMaxLensShadingCalls = 2;
 constexpr unsigned kMaxPlaneRescales = 4;
-// Bytes after this many patches are ignored.
-constexpr unsigned kMaxPatches = 32;
 
 size_t table_offset(size_t table)
 {
@@ -196,70 +181,43 @@ void plausible_image(uint8_t* image, uint8_t maker_id)
         zandrel::write_le16(image + EEPROM_LSC_PLANE0_OFFSET + 2 * i, EEPROM_FIXED_POINT_ONE);
 }
 
-constexpr unsigned kBaseImages = 8;
-
 void build_base_image(uint8_t* image, unsigned base)
 {
     switch (base) {
-    case 0: // blank
+    case kBlankImage:
         memset(image, 0, EEPROM_MIN_SIZE);
         break;
-    case 1: // erased
+    case kErasedImage:
         memset(image, 0xFF, EEPROM_MIN_SIZE);
         break;
-    case 2:
+    case kQorinImage:
         plausible_image(image, 'O');
         break;
-    case 3:
+    case kVeltaImage:
         plausible_image(image, 'S');
         break;
-    case 4: // noise
+    case kNoiseImage:
         for (size_t i = 0; i < EEPROM_MIN_SIZE; ++i)
             image[i] = static_cast<uint8_t>(i * 37u + 11u);
         break;
-    case 5: // a shaded lens: gains from about 0.7 to 1.2
+    case kShadedImage: // gains from about 0.7 to 1.2
         plausible_image(image, 'E');
         for (int i = 0; i < EEPROM_LSC_PLANE_COUNT * EEPROM_LSC_MESH_NODES; ++i)
             zandrel::write_le16(image + EEPROM_LSC_PLANE0_OFFSET + 2 * i, static_cast<uint16_t>(3000 + (i * 13) % 2000));
         break;
-    case 6: // maker unknown: the configured actuator decides
+    case kUnknownIdImage: // the configured actuator decides
         plausible_image(image, 0x12);
         break;
-    default: // a unit mesh of zeros: infinite ratios
+    default: // kZeroMeshImage: infinite ratios
         plausible_image(image, 'C');
         memset(image + EEPROM_LSC_PLANE0_OFFSET, 0, EEPROM_LSC_PLANE_COUNT * EEPROM_LSC_PLANE_BYTES);
         break;
     }
 }
 
-// Actuator names the host may be configured with: the two real ones, near
-// misses, an empty one and none at all. The last choice takes its bytes
-// from the input.
-const char* const kActuatorNames[] = {
-    nullptr, "ak7345", "wv560", "AK7345", "ak7345 ", "wv56", "", "ak73450", "wv560\n", " wv560", "ak7344",
-};
-constexpr size_t kActuatorNameChoices = sizeof kActuatorNames / sizeof kActuatorNames[0] + 1;
-
 // Strings the host may re-point the actuator variables to.
 const char kMovedQorin[] = "ak7345";
 const char kMovedVelta[] = "wv560";
-
-enum Call : uint8_t {
-    kItems,            // slot 0
-    kFormat,           // slot 1
-    kAutofocus,        // slot 3
-    kLensShading,      // slot 5
-    kActuatorName,     // slot 8
-    kHostWhiteBalance, // slot 4, the host's own routine
-    kCheckModuleInfo,  // zandrel_check_module_info(next byte)
-    kGoldenSource,     // zandrel_goldenmodulecalibration_type
-    kRescalePlane,     // mesh_rolloff_V4_ScaleMesh_latest: golden plane (next byte) to a plane (next byte)
-    kNormalizeTable,   // zandrel_normalize_rolloff_table(table of next byte)
-    kNewSensorMode,    // the host changes output_width and output_height (next 8 bytes)
-    kCameraStart,      // slots 0, 1, 3, 5, 8 in this order
-    kNullContext,      // every operation with a null context
-    kCallKinds
-};
 
 struct CallStep {
     uint8_t call;
@@ -267,15 +225,6 @@ struct CallStep {
     uint8_t arg1;
     int32_t width;
     int32_t height;
-};
-
-enum Patch : uint8_t {
-    kEepromBytes,  // u16 offset, u8 count, bytes
-    kEepromFill,   // u16 offset, u16 count, u8 value
-    kEepromFill16, // u16 offset, u16 count of words, u16 value
-    kTableValues,  // u8 table, u8 plane, u8 entry, u8 count, count x 4 bytes
-    kTableFill,    // u8 table (13: all), u8 plane (4: all), u32 bit pattern
-    kPatchKinds
 };
 
 struct Harness {
@@ -296,7 +245,7 @@ struct Harness {
     bool lsc_changed = true; // the owned tables may differ from their defaults
     // The lens-shading record as the reference leaves it after a calibration.
     alignas(rolloff_table) uint8_t expected_lsc[LSC_TUNE_MIN_SIZE];
-    char custom_name[32] = {};
+    char custom_name[kCustomNameBytes] = {};
     const char* loaded_qorin = QORIN_ACTUATOR;
     const char* loaded_velta = VELTA_ACTUATOR;
 
@@ -383,11 +332,11 @@ bool apply_patches(Harness& h, ByteReader& in)
         }
         default: { // kTableFill
             const size_t t = in.u8() % (kTables + 1);
-            const size_t p = in.u8() % (ROLLOFF_PLANE_COUNT + 1);
+            const size_t p = in.u8() % (kAllPlanes + 1);
             const uint32_t bits = in.u32();
             for (size_t ti = 0; ti < kTables; ++ti)
                 for (size_t pi = 0; pi < ROLLOFF_PLANE_COUNT; ++pi)
-                    if ((t == kTables || t == ti) && (p == ROLLOFF_PLANE_COUNT || p == pi))
+                    if ((t == kTables || t == ti) && (p == kAllPlanes || p == pi))
                         zfuzz::raw_fill32(h.plane(ti, pi), bits, owned_entries(ti));
             break;
         }
@@ -836,7 +785,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     const char* configured = nullptr;
-    if (name_choice < kActuatorNameChoices - 1) {
+    if (name_choice != kCustomActuatorName) {
         configured = kActuatorNames[name_choice];
     } else {
         const size_t n = in.u8() % sizeof h.custom_name;
@@ -845,19 +794,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         configured = h.custom_name;
     }
     ovrada_host_set_actuator_name(configured);
-    switch (variables % 5) {
-    case 1: // re-pointed to equal strings elsewhere
+    switch (variables % kVariableChoices) {
+    case kVariablesMoved:
         QORIN_ACTUATOR = kMovedQorin;
         VELTA_ACTUATOR = kMovedVelta;
         break;
-    case 2: // swapped
+    case kVariablesSwapped:
         QORIN_ACTUATOR = h.loaded_velta;
         VELTA_ACTUATOR = h.loaded_qorin;
         break;
-    case 3: // both the same
+    case kVariablesSame:
         QORIN_ACTUATOR = h.loaded_velta;
         break;
-    case 4: // cleared
+    case kVariablesCleared:
         QORIN_ACTUATOR = nullptr;
         VELTA_ACTUATOR = nullptr;
         break;
@@ -868,7 +817,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Records back to their defaults, then the input's image and tables.
     // The lens-shading record is restored only when the last run changed it.
     h.eeprom.writable();
-    zfuzz::raw_copy(h.eeprom.fill(), h.base_images[(nulls >> 5) % kBaseImages], EEPROM_MIN_SIZE);
+    zfuzz::raw_copy(h.eeprom.fill(), h.base_images[(nulls >> kBaseImageShift) % kBaseImages], EEPROM_MIN_SIZE);
     h.ctx.reset();
     h.af.reset();
     h.golden.reset();
@@ -880,11 +829,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (h.lsc_changed)
         h.lsc.settle_all(); // the tables as patched are the host's starting point
 
-    const bool eeprom_null = nulls & 0x01;
-    const bool golden_null = nulls & 0x02;
-    const bool lsc_null = nulls & 0x04;
-    const bool af_null = nulls & 0x08;
-    const bool name_out_null = nulls & 0x10;
+    const bool eeprom_null = nulls & kNullEeprom;
+    const bool golden_null = nulls & kNullGolden;
+    const bool lsc_null = nulls & kNullLensShading;
+    const bool af_null = nulls & kNullAutofocus;
+    const bool name_out_null = nulls & kNullNameOut;
     h.set_ctx(offsetof(calib_context, crc_flags), crc_flags);
     h.set_ctx(offsetof(calib_context, eeprom_buf),
               eeprom_null ? nullptr : h.eeprom.image());
