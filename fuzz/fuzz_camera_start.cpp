@@ -604,12 +604,14 @@ private:
             return;
         const char* op = "zandrel_lensshading_calibration";
         const bool host_path = image_ != nullptr && !lsc_null_;
-        if (host_path) {
-            zfuzz::raw_copy(h_.expected_lsc, h_.lsc.record(), LSC_TUNE_MIN_SIZE);
-            reference::lens_shading_calibration(image_, h_.expected_lsc, ctx_->output_width, ctx_->output_height);
-        }
         const std::vector<Span>& owned = h_.lsc.owned();
         open_lsc(op, owned.data(), owned.size());
+        // The reference reads and writes only the owned tables.
+        if (host_path) {
+            for (const Span& s : owned)
+                zfuzz::raw_copy(h_.expected_lsc + s.offset, h_.lsc.record() + s.offset, s.size);
+            reference::lens_shading_calibration(image_, h_.expected_lsc, ctx_->output_width, ctx_->output_height);
+        }
         const Before b = before();
         table_->lensshading_calibration(ctx_);
         settle_nothing(op);
@@ -711,8 +713,9 @@ private:
             written[p] = Span{plane_offset(t, p), ROLLOFF_MODE_MESH_ENTRIES * sizeof(float)};
         open_lsc(op, written, ROLLOFF_PLANE_COUNT);
         rolloff_table* table = reinterpret_cast<rolloff_table*>(h_.lsc.record() + table_offset(t));
-        rolloff_table expected;
-        zfuzz::raw_copy(&expected, table, sizeof expected);
+        rolloff_table expected = {};
+        for (size_t p = 0; p < ROLLOFF_PLANE_COUNT; ++p)
+            zfuzz::raw_copy(expected.plane[p], table->plane[p], ROLLOFF_MODE_MESH_ENTRIES * sizeof(float));
         reference::normalize_table(&expected);
         const Before b = before();
         zandrel_normalize_rolloff_table(table);
