@@ -13,7 +13,6 @@
 
 #include "analysis.h"
 #include "json_report.h"
-#include "lsc_model.h"
 #include "options.h"
 #include "output_files.h"
 #include "plugin_host.h"
@@ -129,22 +128,13 @@ int inspect(const Options& o)
 
     const StartSettings settings{o.crc_flags, o.actuator, o.width, o.height, o.all_slots};
     std::vector<UnitReport> units;
-    for (const Input& input : inputs) {
-        if (o.lsc_record) {
-            units.push_back(inspect_unit(plugin, input.file, input.format, input.bytes, settings, given_record,
-                                         format("%s (%zu bytes)", o.lsc_record->c_str(), given_record.size())));
-            continue;
-        }
-        // The host keeps a record per module design; the tool's model has
-        // one per maker, chosen as the plug-in identifies the module.
-        const module_kind kind = identify_module(plugin, input.bytes[EEPROM_MAKER_ID_OFFSET], o.actuator).kind;
-        const Maker maker = kind == MODULE_VELTA ? Maker::Velta : Maker::Qorin;
-        std::string source = format("built in, %s lens model: golden table and twelve rolloff tables", maker_name(maker));
-        if (kind == MODULE_NOT_SUPPORTED)
-            source += " (module not supported: QORIN's taken)";
-        units.push_back(
-            inspect_unit(plugin, input.file, input.format, input.bytes, settings, make_lsc_record(maker), source));
-    }
+    // Without --lsc-record the host model takes its default record for the
+    // module's maker.
+    const std::string record_source =
+        o.lsc_record ? format("%s (%zu bytes)", o.lsc_record->c_str(), given_record.size()) : std::string();
+    for (const Input& input : inputs)
+        units.push_back(inspect_unit(plugin, input.file, input.format, input.bytes, settings,
+                                     o.lsc_record ? &given_record : nullptr, record_source));
     const bool several = units.size() > 1;
     Summary summary;
     if (several)
