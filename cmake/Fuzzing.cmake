@@ -2,13 +2,18 @@
 # preset: clang, AddressSanitizer and UndefinedBehaviorSanitizer).
 #
 # The folder that owns a target instruments it, with
-# zandrel_fuzz_instrument(TARGET [POINTER_CHECKS_OFF]); without
-# ZANDREL_BUILD_FUZZ that does nothing. src/ instruments the plug-in's
-# objects, tools/inspect the dump reader, and fuzz/ builds the harnesses
-# with ZANDREL_FUZZ_HARNESS_FLAGS.
+# zandrel_fuzz_instrument(TARGET [POINTER_CHECKS_OFF]) for code under test
+# and zandrel_fuzz_sanitize(TARGET) for the harnesses' own libraries;
+# without ZANDREL_BUILD_FUZZ both do nothing. src/ instruments the
+# plug-in's objects, tools/inspect the dump reader, platform/host_model is
+# sanitized (its guarded memory poisons the host's bytes only when built
+# with AddressSanitizer), and fuzz/ builds the harnesses with
+# ZANDREL_FUZZ_HARNESS_FLAGS.
 
 if(NOT ZANDREL_BUILD_FUZZ)
   function(zandrel_fuzz_instrument target)
+  endfunction()
+  function(zandrel_fuzz_sanitize target)
   endfunction()
   return()
 endif()
@@ -51,4 +56,10 @@ function(zandrel_fuzz_instrument target)
   if(ARG_POINTER_CHECKS_OFF)
     target_compile_options(${target} PRIVATE ${ZANDREL_FUZZ_UBSAN_SKIPPED})
   endif()
+endfunction()
+
+# The sanitizers alone, without coverage feedback: for the host model that
+# the harnesses keep their records in.
+function(zandrel_fuzz_sanitize target)
+  target_compile_options(${target} PRIVATE ${ZANDREL_FUZZ_SANITIZE} ${ZANDREL_FUZZ_UBSAN_SKIPPED})
 endfunction()

@@ -41,7 +41,9 @@
 
 #include "camera_start_input.h"
 #include "common/le_bytes.h"
+#include "field_writes.h"
 #include "fuzz_support.h"
+#include "guarded_memory.h"
 #include "log_sink.h"
 #include "ovrada2_sensor_modules.h"
 #include "reference.h"
@@ -53,6 +55,7 @@ using zfuzz::ByteReader;
 using zfuzz::GuardedRecord;
 using zfuzz::Span;
 using namespace camera_start_input;
+using zandrel_host::HostRecord;
 
 // Work per input stays bounded: a lens-shading call is eight plane
 // rescales, by far the dearest operation, and its second call on the same
@@ -77,88 +80,52 @@ size_t owned_entries(size_t table)
     return table == kGoldenTable ? ROLLOFF_PLANE_ENTRIES : ROLLOFF_MODE_MESH_ENTRIES;
 }
 
-std::vector<Span> lens_shading_fields()
+// What the operation in `slot` may write into `record` on a path: the host
+// model's field table, looked up once per path. Calls that are no slot of
+// the plug-in's (slot -1: identification, the golden source, the host's
+// own routine) may write nothing.
+const std::vector<Span>& writes(int slot, HostRecord record, module_kind kind = MODULE_NOT_SUPPORTED,
+                                bool golden_due = false)
 {
-    std::vector<Span> owned;
-    for (size_t t = 0; t < kTables; ++t)
-        for (size_t p = 0; p < ROLLOFF_PLANE_COUNT; ++p)
-            owned.push_back(Span{plane_offset(t, p), owned_entries(t) * sizeof(float)});
-    return owned;
+    constexpr int kSlots = 9;
+    constexpr int kKinds = 4; // kAnyModule and the three module kinds
+    static const std::vector<Span> kNothing;
+    static std::vector<Span> table[kSlots][zandrel_host::kHostRecordCount][kKinds][2];
+    static bool looked_up[kSlots][zandrel_host::kHostRecordCount][kKinds][2];
+    if (slot < 0 || slot >= kSlots || kind < zandrel_host::kAnyModule || kind > MODULE_NOT_SUPPORTED)
+        return kNothing;
+    const int r = static_cast<int>(record);
+    const int k = kind - zandrel_host::kAnyModule;
+    if (!looked_up[slot][r][k][golden_due]) {
+        table[slot][r][k][golden_due] = zandrel_host::writable_spans(slot, record, {kind, golden_due});
+        looked_up[slot][r][k][golden_due] = true;
+    }
+    return table[slot][r][k][golden_due];
 }
 
 #define FIELD_SPAN(type, field) Span{offsetof(type, field), sizeof(((type*)nullptr)->field)}
-#define FIELDS_SPAN(type, first, last)                                                                       \
-    Span{offsetof(type, first), offsetof(type, last) + sizeof(((type*)nullptr)->last) - offsetof(type, first)}
 
-// What each operation may write, by record.
-const Span kItemsContext[] = {FIELD_SPAN(calib_context, calib_items)};
-const Span kFormatContext[] = {FIELDS_SPAN(calib_context, wb_ratio1, wb_ratio3)};
-const Span kItemsAutofocus[] = {FIELD_SPAN(af_tune_record, af_module_id)};
-const Span kQorinAutofocus[] = {FIELDS_SPAN(af_tune_record, infinity_pos1, af_word5),
-                                FIELDS_SPAN(af_tune_record, af_word7, af_word8)};
-const Span kVeltaAutofocus[] = {FIELDS_SPAN(af_tune_record, infinity_pos1, af_word6)};
-const Span kAnyMakerAutofocus[] = {FIELDS_SPAN(af_tune_record, infinity_pos1, af_word8)};
-const Span kGoldenArrays[] = {FIELDS_SPAN(wb_golden_record, golden_wb1, golden_wb3)};
-const Span kNameOut[] = {Span{0, sizeof(const char*)}};
+// The EEPROM image: exactly EEPROM_MIN_SIZE bytes of the host model's
+// memory, ending where an inaccessible page begins, so that the first byte
+// past the image faults in every build, and read-only while the plug-in
+// runs, so that a store faults too. Under AddressSanitizer the bytes in
+// front of it, on its first page, are poisoned as well.
+struct EepromPage {
+    zandrel_host::GuardedMemory memory{EEPROM_MIN_SIZE, zandrel_host::Placement::kAgainstPage};
 
-// The EEPROM image: exactly EEPROM_MIN_SIZE bytes, ending where an
-// inaccessible page begins, so that the first byte past the image faults in
-// every build; the bytes in front of it are poisoned under
-// AddressSanitizer. The plug-in gets a read-only view of it, so a store
-// faults too. The harness writes through a second, writable mapping of the
-// same memory (or, where no such mapping can be had, lifts the protection
-// while it fills the image).
-class EepromPage {
-public:
     EepromPage()
     {
-        page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-        bytes_ = (EEPROM_MIN_SIZE + page_ - 1) / page_ * page_;
-        void* reserve = mmap(nullptr, bytes_ + 2 * page_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        ZFUZZ_CHECK(reserve != MAP_FAILED);
-        base_ = static_cast<uint8_t*>(reserve) + page_;
-        uint8_t* writer = nullptr;
-        const int fd = memfd_create("eeprom", 0);
-        if (fd >= 0 && ftruncate(fd, static_cast<off_t>(bytes_)) == 0 &&
-            mmap(base_, bytes_, PROT_READ, MAP_SHARED | MAP_FIXED, fd, 0) == base_) {
-            void* w = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-            ZFUZZ_CHECK(w != MAP_FAILED);
-            writer = static_cast<uint8_t*>(w);
-        }
-        if (fd >= 0)
-            close(fd);
-        if (writer == nullptr) {
-            ZFUZZ_CHECK(mprotect(base_, bytes_, PROT_READ | PROT_WRITE) == 0);
-            protect_ = true;
-        }
-        uint8_t* image = base_ + bytes_ - EEPROM_MIN_SIZE;
-        image_ = image;
-        fill_ = writer != nullptr ? writer + bytes_ - EEPROM_MIN_SIZE : image;
-        zfuzz::poison(base_, static_cast<size_t>(image - base_));
+        const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+        const uintptr_t start = reinterpret_cast<uintptr_t>(memory.data()) / page * page;
+        zfuzz::poison(reinterpret_cast<const void*>(start), reinterpret_cast<uintptr_t>(memory.data()) - start);
     }
     // What the plug-in reads.
-    const uint8_t* image() const { return image_; }
+    const uint8_t* image() const { return memory.data(); }
     // The same bytes, for the harness to fill between writable() and
     // read_only().
-    uint8_t* fill() { return fill_; }
-    void writable()
-    {
-        if (protect_)
-            ZFUZZ_CHECK(mprotect(base_, bytes_, PROT_READ | PROT_WRITE) == 0);
-    }
-    void read_only()
-    {
-        if (protect_)
-            ZFUZZ_CHECK(mprotect(base_, bytes_, PROT_READ) == 0);
-    }
-
-private:
-    size_t page_ = 0;
-    size_t bytes_ = 0;
-    bool protect_ = false;
-    uint8_t* base_ = nullptr;
-    const uint8_t* image_ = nullptr;
-    uint8_t* fill_ = nullptr;
+    uint8_t* fill() { return memory.data(); }
+    void writable() { memory.set_access(zandrel_host::Access::kReadWrite); }
+    void read_only() { memory.set_access(zandrel_host::Access::kReadOnly); }
 };
 
 // A module as it leaves the factory: known maker, autofocus positions,
@@ -230,18 +197,16 @@ struct CallStep {
 struct Harness {
     EepromPage eeprom;
     uint8_t base_images[kBaseImages][EEPROM_MIN_SIZE];
-    GuardedRecord ctx{sizeof(calib_context),
-                      {FIELD_SPAN(calib_context, calib_items), FIELD_SPAN(calib_context, wb_ratio1),
-                       FIELD_SPAN(calib_context, wb_ratio2), FIELD_SPAN(calib_context, wb_ratio3)},
+    GuardedRecord ctx{sizeof(calib_context), zandrel_host::plugin_fields(HostRecord::kContext),
                       {FIELD_SPAN(calib_context, crc_flags), FIELD_SPAN(calib_context, eeprom_buf),
                        FIELD_SPAN(calib_context, wb_golden_ptr), FIELD_SPAN(calib_context, lsc_tune_ptr),
                        FIELD_SPAN(calib_context, af_tune_ptr), FIELD_SPAN(calib_context, output_width),
                        FIELD_SPAN(calib_context, output_height)},
                       0x11};
-    GuardedRecord af{sizeof(af_tune_record), {FIELDS_SPAN(af_tune_record, af_module_id, af_word8)}, {}, 0x22};
-    GuardedRecord golden{sizeof(wb_golden_record), {FIELDS_SPAN(wb_golden_record, golden_wb1, golden_wb3)}, {}, 0x33};
-    GuardedRecord lsc{LSC_TUNE_MIN_SIZE, lens_shading_fields(), {}, 0x44};
-    GuardedRecord name_out{sizeof(const char*), {Span{0, sizeof(const char*)}}, {}, 0x55};
+    GuardedRecord af{sizeof(af_tune_record), zandrel_host::plugin_fields(HostRecord::kAutofocus), {}, 0x22};
+    GuardedRecord golden{sizeof(wb_golden_record), zandrel_host::plugin_fields(HostRecord::kGoldenWb), {}, 0x33};
+    GuardedRecord lsc{LSC_TUNE_MIN_SIZE, zandrel_host::plugin_fields(HostRecord::kLensShading), {}, 0x44};
+    GuardedRecord name_out{sizeof(const char*), zandrel_host::plugin_fields(HostRecord::kNameOut), {}, 0x55};
     bool lsc_changed = true; // the owned tables may differ from their defaults
     // The lens-shading record as the reference leaves it after a calibration.
     alignas(rolloff_table) uint8_t expected_lsc[LSC_TUNE_MIN_SIZE];
@@ -461,21 +426,16 @@ private:
     reference::ActuatorNames names() const { return reference::ActuatorNames{configured_, QORIN_ACTUATOR, VELTA_ACTUATOR}; }
     module_kind kind_of(uint8_t id) const { return reference::module_kind_for(id, names()); }
 
-    // The records other than the lens-shading one, after operation `op`.
-    void settle(const char* op, const Span* ctx, size_t nctx, const Span* af, size_t naf, bool golden, bool name)
+    // The records other than the lens-shading one, after operation `op` in
+    // `slot` took the path of `kind` (and of golden arrays due or not).
+    void settle(const char* op, int slot, module_kind kind = MODULE_NOT_SUPPORTED, bool golden_due = false)
     {
-        h_.ctx.settle(op, ctx, nctx);
-        h_.af.settle(op, af, naf);
-        if (golden)
-            h_.golden.settle(op, kGoldenArrays, 1);
-        else
-            h_.golden.settle_none(op);
-        if (name)
-            h_.name_out.settle(op, kNameOut, 1);
-        else
-            h_.name_out.settle_none(op);
+        h_.ctx.settle(op, writes(slot, HostRecord::kContext, kind, golden_due));
+        h_.af.settle(op, writes(slot, HostRecord::kAutofocus, kind, golden_due));
+        h_.golden.settle(op, writes(slot, HostRecord::kGoldenWb, kind, golden_due));
+        h_.name_out.settle(op, writes(slot, HostRecord::kNameOut, kind, golden_due));
     }
-    void settle_nothing(const char* op) { settle(op, nullptr, 0, nullptr, 0, false, false); }
+    void settle_nothing(const char* op) { settle(op, -1); }
 
     // The lens-shading record belongs to the lens-shading operation, the
     // rescaler and the renormalisation alone. Under AddressSanitizer it is
@@ -517,7 +477,7 @@ private:
     {
         const Before b = before();
         table_->get_calibration_items(ctx_);
-        settle("zandrel_get_calibration_items", kItemsContext, 1, kItemsAutofocus, 1, false, false);
+        settle("zandrel_get_calibration_items", 0);
         const uint32_t* items = ctx_->calib_items;
         for (int i = 0; i < CALIB_ITEM_COUNT; ++i)
             ZFUZZ_CHECK(items[i] <= 1);
@@ -540,18 +500,13 @@ private:
         table_->format_calibration_data(ctx_);
         const char* op = "zandrel_format_calibration_data";
         if (image_ == nullptr) {
-            settle(op, kFormatContext, 1, kAnyMakerAutofocus, 1, true, false);
+            settle(op, 1, zandrel_host::kAnyModule, true);
             return;
         }
         const uint8_t id = image_[EEPROM_MAKER_ID_OFFSET];
         const module_kind kind = kind_of(id);
         const reference::WhiteBalance wb = reference::white_balance(crc_, image_);
-        if (kind == MODULE_QORIN)
-            settle(op, kFormatContext, 1, kQorinAutofocus, 2, wb.golden_written, false);
-        else if (kind == MODULE_VELTA)
-            settle(op, kFormatContext, 1, kVeltaAutofocus, 1, wb.golden_written, false);
-        else
-            settle(op, kFormatContext, 1, nullptr, 0, wb.golden_written, false);
+        settle(op, 1, kind, wb.golden_written);
         ZFUZZ_CHECK(host_name_calls(b) == asks_for(id));
 
         // The autofocus lines; a valid golden record missing is not the
@@ -604,7 +559,7 @@ private:
             return;
         const char* op = "zandrel_lensshading_calibration";
         const bool host_path = image_ != nullptr && !lsc_null_;
-        const std::vector<Span>& owned = h_.lsc.owned();
+        const std::vector<Span>& owned = writes(5, HostRecord::kLensShading);
         open_lsc(op, owned.data(), owned.size());
         // The reference reads and writes only the owned tables.
         if (host_path) {
@@ -629,7 +584,7 @@ private:
     {
         const Before b = before();
         const char* returned = table_->get_actuator_name(ctx_, name_out_);
-        settle("zandrel_get_actuator_name", nullptr, 0, nullptr, 0, false, true);
+        settle("zandrel_get_actuator_name", 8);
         if (name_out_ != nullptr)
             ZFUZZ_CHECK(*name_out_ == returned);
         if (image_ == nullptr) {
@@ -738,7 +693,8 @@ private:
         ZFUZZ_CHECK(source == GOLDEN_MODULE_CAL_EEPROM || source == GOLDEN_MODULE_CAL_SOFTWARE);
         const char* returned = table_->get_actuator_name(nullptr, name_out_);
         ZFUZZ_CHECK(returned == nullptr || returned == QORIN_ACTUATOR || returned == VELTA_ACTUATOR);
-        settle("every operation without a context", nullptr, 0, nullptr, 0, false, true);
+        // Only the actuator-name operation has a record of its own to write.
+        settle("every operation without a context", 8);
     }
 
     Harness& h_;

@@ -22,6 +22,7 @@
 #include <string.h>
 
 #include "fuzz_support.h"
+#include "guarded_memory.h"
 #include "log_sink.h"
 #include "zandrel_eeprom.h"
 
@@ -38,7 +39,8 @@ constexpr size_t kOutBytes = kOut * sizeof(float);
 
 struct Harness {
     // Exactly one plane, against an inaccessible page.
-    float* source = static_cast<float*>(zfuzz::alloc_at_page_end(kPlaneBytes));
+    zandrel_host::GuardedMemory source_memory{kPlaneBytes, zandrel_host::Placement::kAgainstPage};
+    float* source = reinterpret_cast<float*>(source_memory.data());
     float source_copy[kSource];
     GuardedRecord plane{kPlaneBytes, {Span{0, kOutBytes}}, {}, 0x66};
     GuardedRecord in_place{kPlaneBytes, {Span{0, kPlaneBytes}}, {}, 0x77};
