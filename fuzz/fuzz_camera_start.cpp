@@ -45,6 +45,7 @@
 #include "fuzz_support.h"
 #include "guarded_memory.h"
 #include "log_sink.h"
+#include "lsc_model.h"
 #include "ovrada2_sensor_modules.h"
 #include "reference.h"
 #include "zandrel_eeprom.h"
@@ -223,15 +224,12 @@ struct Harness {
         name_out.set_name("name_out");
         for (unsigned b = 0; b < kBaseImages; ++b)
             build_base_image(base_images[b], b);
-        // Default tables: golden gains of 1.0 in the EEPROM's scale, rolloff
-        // gains from 1.0 up.
-        for (size_t t = 0; t < kTables; ++t)
-            for (size_t p = 0; p < ROLLOFF_PLANE_COUNT; ++p)
-                for (size_t k = 0; k < owned_entries(t); ++k) {
-                    const float v =
-                        t == kGoldenTable ? 4095.0f : 1.0f + static_cast<float>((k + 7 * p + t) % 13) / 64.0f;
-                    lsc.set_default(plane_offset(t, p) + k * sizeof(float), &v, sizeof v);
-                }
+        // The tables of the host model's default lens-shading record: a
+        // golden lens in the EEPROM's scale, twelve renormalised rolloff
+        // tables. The host's own bytes keep the record's pattern.
+        const std::vector<uint8_t> record = zandrel_host::make_lsc_record(zandrel_host::Maker::Qorin);
+        for (const Span& s : lsc.owned())
+            lsc.set_default(s.offset, record.data() + s.offset, s.size);
     }
 
     calib_context* context() { return reinterpret_cast<calib_context*>(ctx.record()); }
