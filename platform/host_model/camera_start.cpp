@@ -12,20 +12,6 @@ namespace zandrel_host {
 
 namespace {
 
-// Byte runs that differ from the snapshot, as spans from the record's start.
-std::vector<Span> changed_runs(const GuardedMemory& memory)
-{
-    std::vector<Span> runs;
-    for (long at : memory.changed_outside({})) {
-        const size_t offset = static_cast<size_t>(at);
-        if (!runs.empty() && runs.back().offset + runs.back().size == offset)
-            ++runs.back().size;
-        else
-            runs.push_back(Span{offset, 1});
-    }
-    return runs;
-}
-
 // The nine words of the autofocus record from af_module_id on.
 void read_af_words(const uint8_t* record, uint16_t (&words)[9])
 {
@@ -96,8 +82,11 @@ private:
         op.actuator_name_queries = ovrada_host_actuator_name_calls() - queries_before;
         const std::vector<LogLine> log = captured_log();
         op.log.assign(log.begin() + static_cast<long>(std::min(lines_before, log.size())), log.end());
-        for (int r = 0; r < kHostRecordCount; ++r)
-            op.written[r] = changed_runs(records_.record(static_cast<HostRecord>(r)));
+        for (int r = 0; r < kHostRecordCount; ++r) {
+            const GuardedMemory& memory = records_.record(static_cast<HostRecord>(r));
+            op.written[r] = memory.changed_runs();
+            op.guards_written[r] = memory.changed_guards();
+        }
         result_.slots.push_back(slot);
         result_.log.insert(result_.log.end(), op.log.begin(), op.log.end());
         result_.operations.push_back(std::move(op));
@@ -196,8 +185,10 @@ std::vector<StrayWrite> writes_outside_fields(const OperationTrace& op, const Wr
                 for (const Span& a : allowed)
                     inside = inside || (at >= a.offset && at < a.offset + a.size);
                 if (!inside)
-                    stray.push_back(StrayWrite{static_cast<HostRecord>(r), at});
+                    stray.push_back(StrayWrite{static_cast<HostRecord>(r), static_cast<long>(at)});
             }
+        for (long at : op.guards_written[r])
+            stray.push_back(StrayWrite{static_cast<HostRecord>(r), at});
     }
     return stray;
 }

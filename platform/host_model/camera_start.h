@@ -63,12 +63,14 @@ struct CameraStartInput {
 };
 
 // One operation called: what it logged, how often it asked the host for
-// the actuator name, and the byte runs it changed in each record.
+// the actuator name, the byte runs it changed in each record and the guard
+// bytes it changed around each (negative: before the record).
 struct OperationTrace {
     int slot;
     std::vector<LogLine> log;
     unsigned actuator_name_queries = 0;
     std::vector<Span> written[kHostRecordCount];
+    std::vector<long> guards_written[kHostRecordCount];
 };
 
 struct CameraStartResult {
@@ -123,10 +125,11 @@ struct CameraStartResult {
 CameraStartResult camera_start(const PluginOperations& plugin, const CameraStartInput& input);
 
 // The changes of one operation that the field table does not allow on this
-// path, as (record, offset) pairs; empty when it kept to its fields.
+// path, as (record, offset) pairs, guard bytes included; empty when it kept
+// to its fields.
 struct StrayWrite {
     HostRecord record;
-    size_t offset;
+    long offset;
 };
 std::vector<StrayWrite> writes_outside_fields(const OperationTrace& op, const WritePath& path);
 

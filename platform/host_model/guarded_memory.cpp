@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -115,6 +116,43 @@ std::vector<long> GuardedMemory::changed_outside(const std::vector<Span>& allowe
     for (long i = 0; i < end + front; ++i)
         if (!may_change[static_cast<size_t>(i)] && now[i] != reference_[static_cast<size_t>(i)])
             changed.push_back(i - front);
+    return changed;
+}
+
+std::vector<Span> GuardedMemory::changed_runs() const
+{
+    // Compared a block at a time: most operations change a few bytes of
+    // records of tens of kilobytes.
+    constexpr size_t kBlock = 64;
+    const size_t front = placement_ == Placement::kBetweenGuards ? kGuard : 0;
+    const uint8_t* before = reference_.data() + front;
+    std::vector<Span> runs;
+    for (size_t at = 0; at < size_; at += kBlock) {
+        const size_t n = std::min(kBlock, size_ - at);
+        if (std::memcmp(record_ + at, before + at, n) == 0)
+            continue;
+        for (size_t i = at; i < at + n; ++i) {
+            if (record_[i] == before[i])
+                continue;
+            if (!runs.empty() && runs.back().offset + runs.back().size == i)
+                ++runs.back().size;
+            else
+                runs.push_back(Span{i, 1});
+        }
+    }
+    return runs;
+}
+
+std::vector<long> GuardedMemory::changed_guards() const
+{
+    std::vector<long> changed;
+    if (placement_ != Placement::kBetweenGuards)
+        return changed;
+    const long guard = static_cast<long>(kGuard);
+    const long size = static_cast<long>(size_);
+    for (long i = -guard; i < size + guard; i = i == -1 ? size : i + 1)
+        if (record_[i] != reference_[static_cast<size_t>(i + guard)])
+            changed.push_back(i);
     return changed;
 }
 

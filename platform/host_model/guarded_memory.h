@@ -66,6 +66,10 @@ public:
     // size() and beyond in the back guard), whose byte differs from the
     // reference outside the allowed spans.
     std::vector<long> changed_outside(const std::vector<Span>& allowed) const;
+    // The record's bytes that differ from the reference, as runs, and the
+    // guard bytes that do (offsets as changed_outside() gives them).
+    std::vector<Span> changed_runs() const;
+    std::vector<long> changed_guards() const;
 
     // Against a page: the protection of the pages the record lies in (the
     // page before it may hold the start of the mapping's slack, which has

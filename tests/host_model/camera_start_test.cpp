@@ -92,7 +92,8 @@ TEST(CameraStart, EveryOperationWritesExactlyItsFieldsOnItsPath)
         EXPECT_EQ(bytes_written(format, HostRecord::kAutofocus), c.slot1_autofocus_bytes);
         EXPECT_EQ(bytes_written(format, HostRecord::kGoldenWb), c.golden_arrays ? 3 * 12 * sizeof(float) : 0u);
         EXPECT_EQ(bytes_written(format, HostRecord::kContext), 25 * sizeof(float));
-        EXPECT_EQ(bytes_written(start.operations[5], HostRecord::kNameOut), sizeof(const char*));
+        // A byte of the stored address may equal the pattern's by chance.
+        EXPECT_GT(bytes_written(start.operations[5], HostRecord::kNameOut), 0u);
     }
 }
 
@@ -117,6 +118,69 @@ TEST(CameraStart, WorkingTablesAreThoseSlot5CorrectedWith)
                           start.lsc_after.data() + LSC_GOLDEN_TABLE_OFFSET + offsetof(rolloff_table, plane),
                           sizeof start.golden_divided->plane),
               0);
+}
+
+} // namespace
+
+namespace {
+
+struct StrayCase {
+    const char* name;
+    int slot;
+    HostRecord record;
+    Span written; // offset and size of the change
+    zandrel_host::WritePath path;
+    bool stray;
+};
+
+const StrayCase kStrayCases[] = {
+    {"af_word6 by VELTA formatting", 1, HostRecord::kAutofocus, {offsetof(af_tune_record, af_word6), 2},
+     {MODULE_VELTA, false}, false},
+    {"af_word6 by QORIN formatting", 1, HostRecord::kAutofocus, {offsetof(af_tune_record, af_word6), 2},
+     {MODULE_QORIN, false}, true},
+    {"af_word7 by VELTA formatting", 1, HostRecord::kAutofocus, {offsetof(af_tune_record, af_word7), 2},
+     {MODULE_VELTA, false}, true},
+    {"autofocus words, module not known", 1, HostRecord::kAutofocus, {offsetof(af_tune_record, infinity_pos1), 16},
+     {zandrel_host::kAnyModule, false}, false},
+    {"golden arrays when due", 1, HostRecord::kGoldenWb, {offsetof(wb_golden_record, golden_wb1), 144},
+     {MODULE_QORIN, true}, false},
+    {"golden arrays when not due", 1, HostRecord::kGoldenWb, {offsetof(wb_golden_record, golden_wb3), 4},
+     {MODULE_QORIN, false}, true},
+    {"af_module_id by formatting", 1, HostRecord::kAutofocus, {offsetof(af_tune_record, af_module_id), 2},
+     {MODULE_QORIN, false}, true},
+    {"calib_items by item selection", 0, HostRecord::kContext, {offsetof(calib_context, calib_items), 16},
+     {MODULE_QORIN, false}, false},
+    {"anything by the autofocus hook", 3, HostRecord::kContext, {offsetof(calib_context, calib_items), 4},
+     {MODULE_QORIN, false}, true},
+    {"rolloff entry 129 by lens shading", 5, HostRecord::kLensShading,
+     {LSC_ROLLOFF_TABLE_OFFSET(11) + offsetof(rolloff_table, plane) + sizeof(float) * (3 * 221 + 129), 4},
+     {MODULE_QORIN, false}, false},
+    {"rolloff entry 130 by lens shading", 5, HostRecord::kLensShading,
+     {LSC_ROLLOFF_TABLE_OFFSET(0) + offsetof(rolloff_table, plane) + sizeof(float) * 130, 4},
+     {MODULE_QORIN, false}, true},
+    {"a rolloff header by lens shading", 5, HostRecord::kLensShading, {LSC_ROLLOFF_TABLE_OFFSET(6), 4},
+     {MODULE_QORIN, false}, true},
+};
+
+TEST(FieldTable, WritesOutsideTheOperationsFieldsOnItsPathAreStray)
+{
+    for (const StrayCase& c : kStrayCases) {
+        SCOPED_TRACE(c.name);
+        zandrel_host::OperationTrace op;
+        op.slot = c.slot;
+        op.written[static_cast<int>(c.record)].push_back(c.written);
+        EXPECT_EQ(zandrel_host::writes_outside_fields(op, c.path).empty(), !c.stray);
+    }
+}
+
+TEST(FieldTable, GuardWriteIsStrayOnEveryPath)
+{
+    zandrel_host::OperationTrace op;
+    op.slot = 1;
+    op.guards_written[static_cast<int>(HostRecord::kGoldenWb)].push_back(-1);
+    const std::vector<zandrel_host::StrayWrite> stray = zandrel_host::writes_outside_fields(op, {MODULE_QORIN, true});
+    ASSERT_EQ(stray.size(), 1u);
+    EXPECT_EQ(stray[0].offset, -1);
 }
 
 } // namespace

@@ -38,6 +38,15 @@ TEST(GuardedMemory, WriteOutsideAllowedSpansIsReportedGuardsIncluded)
         memory.data()[c.offset] = 0x5A;
         const std::vector<long> changed = memory.changed_outside({Span{8, 8}});
         EXPECT_EQ(changed, c.reported ? std::vector<long>{c.offset} : std::vector<long>{});
+        // The same change as a run of the record or as a guard byte.
+        const bool in_guard = c.offset < 0 || c.offset >= 40;
+        EXPECT_EQ(memory.changed_guards(), in_guard ? std::vector<long>{c.offset} : std::vector<long>{});
+        const std::vector<Span> runs = memory.changed_runs();
+        ASSERT_EQ(runs.size(), in_guard ? 0u : 1u);
+        if (!in_guard) {
+            EXPECT_EQ(runs[0].offset, static_cast<size_t>(c.offset));
+            EXPECT_EQ(runs[0].size, 1u);
+        }
     }
 }
 
