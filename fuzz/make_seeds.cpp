@@ -258,6 +258,20 @@ std::vector<Seed> image_input_seeds()
             crlf += '\r';
         crlf += c;
     }
+    // An i2cdump of one erased 256-byte page.
+    std::string i2cdump_page = "     0  1  2  3  4  5  6  7  8  9  a  b  c  d  e  f    0123456789abcdef\n";
+    for (int row = 0; row < 16; ++row) {
+        char address[8];
+        snprintf(address, sizeof address, "%02x: ", 16 * row);
+        i2cdump_page += address;
+        for (int i = 0; i < 16; ++i)
+            i2cdump_page += i == 0 ? "ff" : " ff";
+        i2cdump_page += "    " + std::string(16, '.') + "\n";
+    }
+    // A raw image whose line ends a terminal turned into CR LF.
+    Bytes pty_damaged(image.begin(), image.begin() + 200);
+    pty_damaged += Bytes{'\r', '\n'};
+    pty_damaged.insert(pty_damaged.end(), image.begin() + 200, image.begin() + 300);
     return {
         {"raw-image", image},
         {"raw-short", Bytes(image.begin(), image.begin() + 100)},
@@ -271,6 +285,19 @@ std::vector<Seed> image_input_seeds()
         {"address-too-large", text("0x1000000000000000000: 00\n")},
         {"comment-only", text("# nothing here\n\n")},
         {"empty", {}},
+        // The line dumps engineers paste, and the word dumps that are refused.
+        {"xxd", text("00000000: 4f00 ff12 4142 4344  O...ABCD\n00000008: 2020 0a7e              .~\n")},
+        {"xxd-g1-c4-upper", text("00000000: 4F 00 FF 12  O...\n00000004: 41 42        AB\n")},
+        {"hexdump-canonical-repeat",
+         text("00000000  ff ff ff ff ff ff ff ff  ff ff ff ff ff ff ff ff  |................|\n*\n"
+              "00000030  4f 41                                             |OA|\n00000032\n")},
+        {"od-hex-repeat", text("000000 ff ff ff ff\n*\n000010 4f\n000011\n")},
+        {"od-decimal", text("0000000 41 42 43 44 45 46 47 48\n0000008 49\n0000009\n")},
+        {"i2cdump-page", text(i2cdump_page)},
+        {"hexdump-words", text("0000000 004f 12ff\n0000004\n")},
+        {"od-words", text("0000000 000117 011377\n0000004\n")},
+        {"hex-stray-nul", text(std::string("4f00ff12\n\0", 10))},
+        {"raw-pty-damaged", pty_damaged},
     };
 }
 
