@@ -16,7 +16,7 @@
 
 namespace {
 
-using zandrel_inspect::Maker;
+using zandrel_host::Maker;
 
 void plant(std::vector<uint8_t>& image, int fault)
 {
@@ -60,7 +60,7 @@ int main(int argc, char** argv)
     }
     for (unsigned long unit = 1; unit <= count; ++unit) {
         std::vector<uint8_t> image =
-            zandrel_inspect::make_sample_image(unit % 3 == 0 ? Maker::Velta : Maker::Qorin, static_cast<uint32_t>(unit));
+            zandrel_host::make_sample_image(unit % 3 == 0 ? Maker::Velta : Maker::Qorin, static_cast<uint32_t>(unit));
         for (size_t i = 0; i < planted.size(); ++i)
             if (planted[i] == unit)
                 plant(image, static_cast<int>(i));

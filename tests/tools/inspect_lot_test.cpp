@@ -24,8 +24,8 @@
 namespace {
 
 using nlohmann::json;
-using zandrel_inspect::make_sample_image;
-using zandrel_inspect::Maker;
+using zandrel_host::make_sample_image;
+using zandrel_host::Maker;
 
 std::vector<uint8_t> sample(Maker maker, uint32_t seed)
 {

@@ -23,6 +23,7 @@
 #include "input_files.h"
 #include "lsc_model.h"
 #include "message_text.h"
+#include "ovrada2_sensor_modules.h"
 #include "report.h"
 #include "text_format.h"
 #include "views.h"
@@ -32,6 +33,7 @@ namespace zandrel_inspect {
 namespace {
 
 using nlohmann::ordered_json;
+using zandrel_host::make_lsc_record;
 
 // Far beyond any EEPROM part, small enough that a wrong file name cannot
 // exhaust memory.
@@ -159,20 +161,23 @@ UnitResult process_unit(const Context& c, size_t index, const std::string& file)
     bytes.clear();
     bytes.shrink_to_fit();
 
-    const StartSettings settings{c.o.crc_flags, c.o.actuator, c.o.width, c.o.height, c.o.all_slots};
+    // Several workers: the host's actuator name is set once for the run.
+    StartSettings settings{c.o.crc_flags, c.o.actuator, c.o.width, c.o.height, c.o.all_slots};
+    settings.configure_actuator = false;
     const std::vector<uint8_t>* record = c.records.given;
     std::string source = c.records.given_source;
     if (record == nullptr) {
-        // The host keeps a record per module design; the tool's model has
-        // one per maker, chosen as the plug-in identifies the module.
-        const module_kind kind = identify_module(c.plugin, parsed.bytes[EEPROM_MAKER_ID_OFFSET], c.o.actuator).kind;
+        // The host keeps a record per module design; the model has one per
+        // maker, chosen as the plug-in identifies the module. Built once for
+        // the run instead of once per unit.
+        const module_kind kind = c.plugin.operations.check_module_info(parsed.bytes[EEPROM_MAKER_ID_OFFSET]);
         const Maker maker = kind == MODULE_VELTA ? Maker::Velta : Maker::Qorin;
         record = maker == Maker::Velta ? &c.records.velta : &c.records.qorin;
         source = format("built in, %s lens model: golden table and twelve rolloff tables", maker_label(maker));
         if (kind == MODULE_NOT_SUPPORTED)
             source += " (module not supported: QORIN's taken)";
     }
-    UnitReport report = inspect_unit(c.plugin, file, parsed.format, parsed.bytes, settings, *record, source);
+    UnitReport report = inspect_unit(c.plugin, file, parsed.format, parsed.bytes, settings, record, source);
     report.warnings.insert(report.warnings.begin(), parsed.warnings.begin(), parsed.warnings.end());
 
     u.read = true;
@@ -341,6 +346,9 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
         records.qorin = make_lsc_record(Maker::Qorin);
         records.velta = make_lsc_record(Maker::Velta);
     }
+    // One configured actuator name for every start of the run (the starts
+    // leave it alone, see configure_actuator); Options outlives the run.
+    ovrada_host_set_actuator_name(o.actuator ? o.actuator->c_str() : nullptr);
     const bool print_text = !quiet_stdout && o.report != ReportMode::None;
     RecordFiles record_files;
     const Context context{o, plugin, run.limits, records, stdin_bytes, print_text && o.report == ReportMode::Full,

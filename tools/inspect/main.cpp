@@ -16,7 +16,6 @@
 #include "input_files.h"
 #include "json_report.h"
 #include "lot.h"
-#include "lsc_model.h"
 #include "message_text.h"
 #include "options.h"
 #include "output_set.h"

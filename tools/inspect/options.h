@@ -11,6 +11,11 @@
 
 namespace zandrel_inspect {
 
+// The makers of the synthetic samples, and their images, come from the
+// host model's lens model.
+using zandrel_host::make_sample_image;
+using zandrel_host::Maker;
+
 // Exit statuses: 0 every unit passed, 1 an input could not be read or
 // parsed (or an output not written), 2 the command line is wrong, 3 a unit
 // failed its limits (and every input was read).

@@ -68,7 +68,7 @@ int visit(struct dl_phdr_info* info, size_t, void* data)
 
 std::string loaded_build_id(const Plugin& plugin)
 {
-    Search search{reinterpret_cast<uintptr_t>(plugin.table), "", false};
+    Search search{reinterpret_cast<uintptr_t>(plugin.operations.table), "", false};
     dl_iterate_phdr(visit, &search);
     return search.build_id;
 }
