@@ -386,6 +386,9 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
                 }
                 index = next_to_take++;
             }
+            // The thread's lines are kept per unit: the host model reads back
+            // what each operation added, so the list must not grow with the lot.
+            clear_captured_log();
             UnitResult result = process_unit(context, index, file);
             // Rows are made here, on the worker, so that the reporting
             // thread only writes them.
