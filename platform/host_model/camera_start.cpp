@@ -33,7 +33,7 @@ class Start {
 public:
     Start(const PluginOperations& plugin, const CameraStartInput& input, const std::vector<uint8_t>& lsc_record,
           CameraStartResult& result)
-        : plugin_(plugin), input_(input), records_(*input.image, lsc_record), result_(result)
+        : plugin_(plugin), input_(input), records_(*input.image, lsc_record, input.guard_pages), result_(result)
     {
         records_.fill_context(input.crc_flags, input.width, input.height);
     }

@@ -51,6 +51,12 @@ struct CameraStartInput {
     // false, which leaves the host as it is configured.
     std::optional<std::string> actuator;
     bool configure_actuator = true;
+    // False: the records lie between guard bytes only (host_records.h), no
+    // page is made inaccessible or read-only. Every write is still found by
+    // the byte comparison; a lot of 10^5 starts on several threads would
+    // otherwise spend its time in mmap and mprotect, which also stop the
+    // threads from scaling.
+    bool guard_pages = true;
     int32_t width = 0;
     int32_t height = 0;
     // The host's lens-shading tuning record, >= LSC_TUNE_MIN_SIZE bytes.

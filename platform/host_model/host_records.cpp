@@ -13,9 +13,10 @@ size_t whole_words(size_t bytes)
 
 } // namespace
 
-HostRecords::HostRecords(const std::vector<uint8_t>& image, const std::vector<uint8_t>& lsc_record)
-    : lsc_(whole_words(lsc_record.size()), Placement::kAgainstPage),
-      eeprom_(whole_words(image.size()), Placement::kAgainstPage)
+HostRecords::HostRecords(const std::vector<uint8_t>& image, const std::vector<uint8_t>& lsc_record, bool guard_pages)
+    : lsc_(whole_words(lsc_record.size()), guard_pages ? Placement::kAgainstPage : Placement::kBetweenGuards),
+      eeprom_(whole_words(image.size()), guard_pages ? Placement::kAgainstPage : Placement::kBetweenGuards),
+      guard_pages_(guard_pages)
 {
     std::memcpy(lsc_.data(), lsc_record.data(), lsc_record.size());
     std::memcpy(eeprom_.data(), image.data(), image.size());
@@ -40,12 +41,14 @@ void HostRecords::hold()
 {
     for (int r = 0; r < kHostRecordCount; ++r)
         record(static_cast<HostRecord>(r)).lock();
-    eeprom_.set_access(Access::kReadOnly);
+    if (guard_pages_)
+        eeprom_.set_access(Access::kReadOnly);
 }
 
 void HostRecords::release()
 {
-    eeprom_.set_access(Access::kReadWrite);
+    if (guard_pages_)
+        eeprom_.set_access(Access::kReadWrite);
     for (int r = 0; r < kHostRecordCount; ++r)
         record(static_cast<HostRecord>(r)).unlock();
 }

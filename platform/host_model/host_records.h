@@ -19,8 +19,11 @@ class HostRecords {
 public:
     // The image and the lens-shading record are copied in. The image is
     // padded with the host's pattern to a whole number of words, so that
-    // eeprom_buf is 4-byte aligned as the host promises.
-    HostRecords(const std::vector<uint8_t>& image, const std::vector<uint8_t>& lsc_record);
+    // eeprom_buf is 4-byte aligned as the host promises. With guard_pages
+    // false the image and the lens-shading record lie between guard bytes
+    // like the other records, not against an inaccessible page, and the
+    // image is not made read-only for the calls (no mmap, no mprotect).
+    HostRecords(const std::vector<uint8_t>& image, const std::vector<uint8_t>& lsc_record, bool guard_pages = true);
 
     // The host's fields of calib_context: the flags, the four record
     // pointers and the sensor output size.
@@ -46,6 +49,7 @@ private:
     GuardedRecord<wb_golden_record> golden_wb_;
     GuardedMemory lsc_;
     GuardedMemory eeprom_;
+    bool guard_pages_;
     GuardedRecord<const char*> name_out_;
 };
 

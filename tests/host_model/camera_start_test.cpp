@@ -97,6 +97,43 @@ TEST(CameraStart, EveryOperationWritesExactlyItsFieldsOnItsPath)
     }
 }
 
+TEST(CameraStart, ByteGuardsAloneSeeWhatPageGuardsSee)
+{
+    // Without inaccessible pages (guard_pages false, as a lot runs) every
+    // operation writes the same bytes and lines, and the records end alike.
+    const zandrel_host::PluginOperations plugin = zandrel_host::linked_plugin();
+    for (const PathCase& c : kPathCases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> image = image_with(c.id, c.golden_wb1);
+        CameraStartResult starts[2];
+        for (int g = 0; g < 2; ++g) {
+            CameraStartInput input;
+            input.image = &image;
+            input.crc_flags = c.crc_flags;
+            input.actuator = c.actuator;
+            input.width = 4208;
+            input.height = 3120;
+            input.call_all = true;
+            input.guard_pages = g == 0;
+            starts[g] = camera_start(plugin, input);
+        }
+        EXPECT_EQ(starts[1].slots, starts[0].slots);
+        EXPECT_EQ(starts[1].lsc_after, starts[0].lsc_after);
+        ASSERT_EQ(starts[1].operations.size(), starts[0].operations.size());
+        for (size_t o = 0; o < starts[0].operations.size(); ++o) {
+            SCOPED_TRACE("operation " + std::to_string(o));
+            for (int r = 0; r < zandrel_host::kHostRecordCount; ++r) {
+                EXPECT_EQ(bytes_written(starts[1].operations[o], static_cast<HostRecord>(r)),
+                          bytes_written(starts[0].operations[o], static_cast<HostRecord>(r)));
+                EXPECT_EQ(starts[1].operations[o].guards_written[r], starts[0].operations[o].guards_written[r]);
+            }
+            ASSERT_EQ(starts[1].operations[o].log.size(), starts[0].operations[o].log.size());
+            for (size_t l = 0; l < starts[0].operations[o].log.size(); ++l)
+                EXPECT_EQ(starts[1].operations[o].log[l].text, starts[0].operations[o].log[l].text);
+        }
+    }
+}
+
 TEST(CameraStart, WorkingTablesAreThoseSlot5CorrectedWith)
 {
     const zandrel_host::PluginOperations plugin = zandrel_host::linked_plugin();

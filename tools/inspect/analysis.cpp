@@ -280,6 +280,7 @@ UnitReport inspect_unit(const Plugin& plugin, const std::string& file, ImageForm
     input.lsc_record = record;
     input.call_all = settings.call_all;
     input.configure_actuator = settings.configure_actuator;
+    input.guard_pages = settings.guard_pages;
     const zandrel_host::CameraStartResult start = zandrel_host::camera_start(plugin.operations, input);
 
     // The module as the plug-in identified it: slot 8's answer, and

@@ -135,6 +135,7 @@ struct StartSettings {
     // False when starts run on several threads: the host's actuator name is
     // then set once for the run, not around each start.
     bool configure_actuator = true;
+    bool guard_pages = true; // see zandrel_host::CameraStartInput
 };
 
 // Runs one camera start on the image through the host model and reports

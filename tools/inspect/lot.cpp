@@ -164,6 +164,8 @@ UnitResult process_unit(const Context& c, size_t index, const std::string& file)
     // Several workers: the host's actuator name is set once for the run.
     StartSettings settings{c.o.crc_flags, c.o.actuator, c.o.width, c.o.height, c.o.all_slots};
     settings.configure_actuator = false;
+    // Byte guards only: page protection cost more than the start itself.
+    settings.guard_pages = false;
     const std::vector<uint8_t>* record = c.records.given;
     std::string source = c.records.given_source;
     if (record == nullptr) {
