@@ -393,12 +393,12 @@ DumpDecodeResult decode_lines(Reader& reader, const std::vector<TextLine>& lines
 
 } // namespace
 
-std::vector<TextLine> split_lines(const uint8_t* data, size_t size)
+std::vector<TextLine> split_lines(const uint8_t* data, size_t size, size_t max_lines)
 {
     std::vector<TextLine> lines;
     size_t start = size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF ? 3 : 0;
     size_t number = 1;
-    while (start < size || (start == size && lines.empty() && size > 0)) {
+    while (lines.size() < max_lines && (start < size || (start == size && lines.empty() && size > 0))) {
         size_t end = start;
         while (end < size && data[end] != '\n')
             ++end;

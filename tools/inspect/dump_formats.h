@@ -30,8 +30,12 @@ struct TextLine {
     size_t number; // counted from 1
 };
 
-// Splits after an optional UTF-8 byte order mark.
-std::vector<TextLine> split_lines(const uint8_t* data, size_t size);
+// Splits after an optional UTF-8 byte order mark; at most max_lines.
+std::vector<TextLine> split_lines(const uint8_t* data, size_t size, size_t max_lines = SIZE_MAX);
+
+// How many of the first lines classify_text_dump() looks at: the first two
+// with content, after blank lines.
+constexpr size_t kClassifyLines = 64;
 
 // The format of a text dump, from its first lines: one of the line formats
 // above, or HexText when none of them fits.

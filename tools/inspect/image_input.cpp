@@ -298,7 +298,7 @@ ImageFormat detect_image_format(const uint8_t* data, size_t size)
     // At least three quarters text: see the header.
     if (!any_hex_digit || 4 * text < 3 * (size - start))
         return ImageFormat::Raw;
-    return classify_text_dump(split_lines(data, size));
+    return classify_text_dump(split_lines(data, size, kClassifyLines));
 }
 
 HexDecodeResult decode_hex_text(const uint8_t* data, size_t size)
