@@ -64,20 +64,26 @@ const PathCase kPathCases[] = {
     {"vendor CRC failed", 0x4F, 0x1C, 4095, std::nullopt, MODULE_QORIN, 14, true},
 };
 
+// A start of the case's image with every slot called, at the default mode.
+CameraStartInput path_input(const PathCase& c, const std::vector<uint8_t>& image)
+{
+    CameraStartInput input;
+    input.image = &image;
+    input.crc_flags = c.crc_flags;
+    input.actuator = c.actuator;
+    input.width = 4208;
+    input.height = 3120;
+    input.call_all = true;
+    return input;
+}
+
 TEST(CameraStart, EveryOperationWritesExactlyItsFieldsOnItsPath)
 {
     const zandrel_host::PluginOperations plugin = zandrel_host::linked_plugin();
     for (const PathCase& c : kPathCases) {
         SCOPED_TRACE(c.name);
         const std::vector<uint8_t> image = image_with(c.id, c.golden_wb1);
-        CameraStartInput input;
-        input.image = &image;
-        input.crc_flags = c.crc_flags;
-        input.actuator = c.actuator;
-        input.width = 4208;
-        input.height = 3120;
-        input.call_all = true;
-        const CameraStartResult start = camera_start(plugin, input);
+        const CameraStartResult start = camera_start(plugin, path_input(c, image));
         EXPECT_EQ(start.slots, (std::vector<int>{0, 1, 3, 4, 5, 8}));
         EXPECT_EQ(start.kind, c.kind);
         const zandrel_host::WritePath path = zandrel_host::write_path_of(start, image, c.crc_flags);
@@ -107,13 +113,7 @@ TEST(CameraStart, ByteGuardsAloneSeeWhatPageGuardsSee)
         const std::vector<uint8_t> image = image_with(c.id, c.golden_wb1);
         CameraStartResult starts[2];
         for (int g = 0; g < 2; ++g) {
-            CameraStartInput input;
-            input.image = &image;
-            input.crc_flags = c.crc_flags;
-            input.actuator = c.actuator;
-            input.width = 4208;
-            input.height = 3120;
-            input.call_all = true;
+            CameraStartInput input = path_input(c, image);
             input.guard_pages = g == 0;
             starts[g] = camera_start(plugin, input);
         }
