@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Instructions per call of the lens-shading operation (slot 5, 4208 x 3120)
+# and of one plane rescale, counted by valgrind's callgrind inside those
+# functions (their heap calls included) on the host preset's build
+# (RelWithDebInfo, -O2, as a device build compiles), for this tree and for
+# a base revision built the same way. The drive program is this tree's
+# bench/lsc_plugin_driver, which loads each plug-in file with dlopen.
+#
+#   scripts/lsc_callgrind.sh           this tree against main
+#   scripts/lsc_callgrind.sh BASE      against another revision
+#
+# Builds live in build/callgrind/ (this tree, the base's exported sources
+# and their build).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/lib/deps.sh
+
+ensure_packages cmake ninja-build g++ libbenchmark-dev valgrind
+
+base=${1:-main}
+out=build/callgrind
+calls=200
+plugin=libovrada_zandrel_eeprom.so
+configure_flags=(-DZANDREL_BUILD_TESTS=OFF -DZANDREL_BUILD_TOOLS=OFF)
+
+echo "== this tree: host preset settings"
+cmake --preset host -B "${out}/this" -DZANDREL_BUILD_BENCH=ON "${configure_flags[@]}" >/dev/null
+cmake --build "${out}/this" -j4 --target ovrada_zandrel_eeprom lsc_plugin_driver >/dev/null
+
+echo "== ${base}: host preset settings"
+rm -rf "${out}/base-src"
+mkdir -p "${out}/base-src"
+git archive "${base}" | tar -x -C "${out}/base-src"
+(cd "${out}/base-src" && cmake --preset host -B ../base "${configure_flags[@]}" >/dev/null)
+cmake --build "${out}/base" -j4 --target ovrada_zandrel_eeprom >/dev/null
+
+driver="${out}/this/bench/lsc_plugin_driver"
+
+# Total instructions collected inside FUNCTION over ${calls} calls, divided
+# by the number of calls.
+count_per_call() {
+  local lib=$1 what=$2 function=$3 file
+  file=$(mktemp "${out}/callgrind.XXXXXX")
+  valgrind --tool=callgrind --toggle-collect="${function}" --callgrind-out-file="${file}" \
+    "${driver}" calls "${lib}" "${what}" "${calls}" 2>/dev/null
+  awk -v calls="${calls}" '/^(summary|totals):/ { printf "%d\n", $2 / calls; exit }' "${file}"
+  rm -f "${file}"
+}
+
+printf '%-44s %12s %12s\n' "instructions per call (callgrind)" "${base}" "this tree"
+for row in "slot5 zandrel_lensshading_calibration lens-shading calibration (slot 5)" \
+           "rescale mesh_rolloff_V4_ScaleMesh_latest one plane rescale"; do
+  read -r what function label <<<"${row}"
+  before=$(count_per_call "${out}/base/src/${plugin}" "${what}" "${function}")
+  after=$(count_per_call "${out}/this/src/${plugin}" "${what}" "${function}")
+  printf '%-44s %12s %12s\n' "${label}, 4208 x 3120" "${before}" "${after}"
+done
