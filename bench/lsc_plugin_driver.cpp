@@ -8,6 +8,11 @@
 //   lsc_plugin_driver compare OLD NEW [ROUNDS]
 //       wall time per call of both files in one process, interleaved round
 //       by round, median of ROUNDS (default 15); prints old/new
+//   lsc_plugin_driver same OLD NEW [CASES]
+//       seeded plane rescales and whole calibrations (any bit pattern,
+//       signalling NaNs, zeros of both signs, subnormals, any 32-bit size)
+//       through both files; every output word must agree bit for bit, but
+//       for quiet NaNs (see same_words)
 //
 // The record is restored before every operation call, outside the timed
 // part. A plain steady_clock loop, so that it runs under qemu-arm where the
@@ -16,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -124,6 +130,118 @@ int run_calls(const char* path, const std::string& what, int count)
     return 0;
 }
 
+// xorshift64*: fixed seeds, the same cases on every run and target.
+struct Rng {
+    uint64_t state;
+    uint32_t next32()
+    {
+        state ^= state >> 12;
+        state ^= state << 25;
+        state ^= state >> 27;
+        return static_cast<uint32_t>((state * 0x2545F4914F6CDD1Dull) >> 32);
+    }
+};
+
+// A word as a gain: mostly plausible, often an edge value, sometimes any
+// bit pattern.
+uint32_t draw_word(Rng& rng)
+{
+    static const uint32_t kEdges[] = {0x00000000u, 0x80000000u, 0x7F800000u, 0xFF800000u, 0x7FC00000u,
+                                      0x7FA5A5A5u, 0xFFA5A5A5u, 0x00000001u, 0x807FFFFFu, 0x3F800000u,
+                                      0x3F7FFFFFu, 0xBF800000u, 0x7F7FFFFFu, 0x45800000u};
+    const uint32_t kind = rng.next32() % 8;
+    if (kind < 5) {
+        const float gain = 0.25f + 3.75f * static_cast<float>(rng.next32() >> 8) / 16777216.0f;
+        uint32_t bits;
+        std::memcpy(&bits, &gain, 4);
+        return bits;
+    }
+    if (kind < 7)
+        return kEdges[rng.next32() % (sizeof kEdges / sizeof kEdges[0])];
+    return rng.next32();
+}
+
+int32_t draw_size(Rng& rng, bool width)
+{
+    static const int32_t kWidths[] = {4208, 4144, 1024, 1052, 4209, 2104, 0, -1, INT32_MIN, INT32_MAX, 99, 4418};
+    static const int32_t kHeights[] = {3120, 2332, 576, 780, 3121, 1560, 0, 1, INT32_MIN, INT32_MAX, 41, 3314};
+    const uint32_t kind = rng.next32() % 4;
+    if (kind == 0)
+        return static_cast<int32_t>(rng.next32());
+    if (kind == 1)
+        return static_cast<int32_t>(width ? 100 + rng.next32() % 4318 : 42 + rng.next32() % 3272);
+    return width ? kWidths[rng.next32() % 12] : kHeights[rng.next32() % 12];
+}
+
+bool is_quiet_nan(uint32_t w)
+{
+    return (w & 0x7FC00000u) == 0x7FC00000u;
+}
+
+// Word for word equal, except that any two quiet NaNs match: where two
+// NaNs meet in one operation the hardware passes one of them on (x86-64 the
+// first operand's, ARM by its own rule), and which operand comes first is
+// the compiler's choice in every product. Everything else counts, a
+// signalling NaN that one build leaves unquieted included.
+bool same_words(const uint32_t* a, const uint32_t* b, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (a[i] != b[i] && !(is_quiet_nan(a[i]) && is_quiet_nan(b[i])))
+            return false;
+    return true;
+}
+
+int run_same(const char* old_path, const char* new_path, int cases)
+{
+    Plugin old_plugin;
+    Plugin new_plugin;
+    if (!load_plugin(old_path, &old_plugin) || !load_plugin(new_path, &new_plugin))
+        return 1;
+    Rng rng{0x5A4E4452454Cull};
+    int differing = 0;
+    for (int n = 0; n < cases; ++n) {
+        uint32_t src[ROLLOFF_PLANE_ENTRIES];
+        for (uint32_t& w : src)
+            w = draw_word(rng);
+        const int32_t width = draw_size(rng, true), height = draw_size(rng, false);
+        uint32_t dst[2][ROLLOFF_PLANE_ENTRIES];
+        for (auto& d : dst)
+            std::fill(d, d + ROLLOFF_PLANE_ENTRIES, 0x7FA5A5A5u);
+        old_plugin.rescale(reinterpret_cast<const float*>(src), reinterpret_cast<float*>(dst[0]), width, height);
+        new_plugin.rescale(reinterpret_cast<const float*>(src), reinterpret_cast<float*>(dst[1]), width, height);
+        if (!same_words(dst[0], dst[1], ROLLOFF_PLANE_ENTRIES)) {
+            std::printf("rescale case %d (%d x %d) differs\n", n, width, height);
+            ++differing;
+        }
+    }
+    for (int n = 0; n < cases / 10; ++n) {
+        std::vector<uint32_t> record(LSC_TUNE_MIN_SIZE / 4);
+        for (uint32_t& w : record)
+            w = draw_word(rng);
+        std::vector<uint8_t> eeprom(EEPROM_MIN_SIZE);
+        for (uint8_t& b : eeprom)
+            b = static_cast<uint8_t>(rng.next32());
+        std::vector<uint32_t> records[2] = {record, record};
+        calib_context ctx = {};
+        ctx.eeprom_buf = eeprom.data();
+        ctx.output_width = draw_size(rng, true);
+        ctx.output_height = draw_size(rng, false);
+        const Plugin* plugins[2] = {&old_plugin, &new_plugin};
+        for (int p = 0; p < 2; ++p) {
+            ctx.lsc_tune_ptr = records[p].data();
+            plugins[p]->lensshading(&ctx);
+            plugins[p]->lensshading(&ctx); // a second call works on the first one's results
+        }
+        if (!same_words(records[0].data(), records[1].data(), records[0].size())) {
+            std::printf("calibration case %d (%d x %d) differs\n", n, ctx.output_width, ctx.output_height);
+            ++differing;
+        }
+    }
+    std::printf("%d rescales and %d calibrations compared bit for bit: %d differ\n", cases, cases / 10,
+                differing);
+    return differing == 0 ? 0 : 1;
+}
+
 int run_compare(const char* old_path, const char* new_path, int rounds)
 {
     Plugin old_plugin;
@@ -158,8 +276,11 @@ int main(int argc, char** argv)
         return run_calls(argv[2], argv[3], std::atoi(argv[4]));
     if (mode == "compare" && (argc == 4 || argc == 5))
         return run_compare(argv[2], argv[3], argc == 5 ? std::max(1, std::atoi(argv[4])) : 15);
+    if (mode == "same" && (argc == 4 || argc == 5))
+        return run_same(argv[2], argv[3], argc == 5 ? std::max(1, std::atoi(argv[4])) : 20000);
     std::fprintf(stderr,
                  "usage: lsc_plugin_driver calls PLUGIN slot5|rescale COUNT\n"
-                 "       lsc_plugin_driver compare OLD NEW [ROUNDS]\n");
+                 "       lsc_plugin_driver compare OLD NEW [ROUNDS]\n"
+                 "       lsc_plugin_driver same OLD NEW [CASES]\n");
     return 2;
 }

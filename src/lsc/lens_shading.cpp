@@ -74,22 +74,34 @@ void correct_tables(rolloff_table* const* tables, const zandrel_lsc_working_tabl
 
 } // namespace
 
+// Both tables are rescaled with one sampling of the size: the same cells
+// and weights serve all eight planes.
 bool zandrel_lsc_prepare_working_tables(const uint8_t* eeprom, rolloff_table* golden, int32_t width, int32_t height,
                                         zandrel_lsc_working_tables* work)
 {
     build_unit_mesh(&work->unit_mesh, eeprom);
     convert_golden_table(golden);
-    const bool golden_written = zandrel_scale_rolloff_table(golden, &work->golden_work, width, height);
-    const bool unit_written = zandrel_scale_rolloff_table(&work->unit_mesh, &work->unit_work, width, height);
+    zandrel_mesh_sampling sampling;
+    zandrel_mesh_sampling_for(width, height, &sampling);
+    const bool golden_written = zandrel_scale_rolloff_table_sampled(sampling, golden, &work->golden_work);
+    const bool unit_written = zandrel_scale_rolloff_table_sampled(sampling, &work->unit_mesh, &work->unit_work);
     return golden_written && unit_written;
+}
+
+bool zandrel_scale_rolloff_table_sampled(const zandrel_mesh_sampling& sampling, const rolloff_table* src,
+                                         rolloff_table* dst)
+{
+    bool written = true;
+    for (int c = 0; c < kPlanes; ++c)
+        written = zandrel_rescale_plane_sampled(sampling, src->plane[c], dst->plane[c]) && written;
+    return written;
 }
 
 bool zandrel_scale_rolloff_table(const rolloff_table* src, rolloff_table* dst, int32_t width, int32_t height)
 {
-    bool written = true;
-    for (int c = 0; c < kPlanes; ++c)
-        written = zandrel_rescale_plane(src->plane[c], dst->plane[c], width, height) && written;
-    return written;
+    zandrel_mesh_sampling sampling;
+    zandrel_mesh_sampling_for(width, height, &sampling);
+    return zandrel_scale_rolloff_table_sampled(sampling, src, dst);
 }
 
 // The minimum starts at 1.0, so a table whose gains are all 1 or more is
