@@ -9,10 +9,10 @@
 //       wall time per call of both files in one process, interleaved round
 //       by round, median of ROUNDS (default 15); prints old/new
 //   lsc_plugin_driver same OLD NEW [CASES]
-//       seeded plane rescales and whole calibrations (any bit pattern,
-//       signalling NaNs, zeros of both signs, subnormals, any 32-bit size)
-//       through both files; every output word must agree bit for bit, but
-//       for quiet NaNs (see same_words)
+//       seeded plane rescales, renormalisations and whole calibrations
+//       (any bit pattern, signalling NaNs, zeros of both signs, subnormals,
+//       any 32-bit size) through both files; every output word must agree
+//       bit for bit, but for quiet NaNs (see same_words)
 //
 // The record is restored before every operation call, outside the timed
 // part. A plain steady_clock loop, so that it runs under qemu-arm where the
@@ -39,10 +39,12 @@ constexpr int32_t kHeight = 3120;
 
 using open_lib_fn = const eeprom_operation_table* (*)(void);
 using rescale_fn = void (*)(const float*, float*, int32_t, int32_t);
+using normalize_fn = void (*)(rolloff_table*);
 
 struct Plugin {
     calib_operation lensshading = nullptr;
     rescale_fn rescale = nullptr;
+    normalize_fn normalize = nullptr;
 };
 
 // RTLD_LOCAL keeps two builds of the same names apart in one process.
@@ -55,7 +57,8 @@ bool load_plugin(const char* path, Plugin* plugin)
     }
     const auto open_lib = reinterpret_cast<open_lib_fn>(dlsym(lib, "zandrel_eeprom_open_lib"));
     plugin->rescale = reinterpret_cast<rescale_fn>(dlsym(lib, "mesh_rolloff_V4_ScaleMesh_latest"));
-    if (open_lib == nullptr || plugin->rescale == nullptr) {
+    plugin->normalize = reinterpret_cast<normalize_fn>(dlsym(lib, "zandrel_normalize_rolloff_table"));
+    if (open_lib == nullptr || plugin->rescale == nullptr || plugin->normalize == nullptr) {
         std::fprintf(stderr, "lsc_plugin_driver: %s lacks the plug-in's exports\n", path);
         return false;
     }
@@ -213,6 +216,23 @@ int run_same(const char* old_path, const char* new_path, int cases)
             std::printf("rescale case %d (%d x %d) differs\n", n, width, height);
             ++differing;
         }
+        // The same words as a table to renormalise; every fourth one of
+        // gains of 1 or more, whose factor is exactly 1.
+        rolloff_table tables[2];
+        uint32_t* words = reinterpret_cast<uint32_t*>(&tables[0]);
+        for (size_t i = 0; i < sizeof(rolloff_table) / 4; ++i) {
+            words[i] = src[i % ROLLOFF_PLANE_ENTRIES];
+            if (n % 4 == 0 && (words[i] & 0x7F800000u) != 0x7F800000u)
+                words[i] = (words[i] & 0x7FFFFFFFu) | 0x3F800000u;
+        }
+        tables[1] = tables[0];
+        old_plugin.normalize(&tables[0]);
+        new_plugin.normalize(&tables[1]);
+        if (!same_words(reinterpret_cast<const uint32_t*>(&tables[0]), reinterpret_cast<const uint32_t*>(&tables[1]),
+                        sizeof(rolloff_table) / 4)) {
+            std::printf("renormalisation case %d differs\n", n);
+            ++differing;
+        }
     }
     for (int n = 0; n < cases / 10; ++n) {
         std::vector<uint32_t> record(LSC_TUNE_MIN_SIZE / 4);
@@ -237,8 +257,8 @@ int run_same(const char* old_path, const char* new_path, int cases)
             ++differing;
         }
     }
-    std::printf("%d rescales and %d calibrations compared bit for bit: %d differ\n", cases, cases / 10,
-                differing);
+    std::printf("%d rescales, %d renormalisations and %d calibrations compared bit for bit: %d differ\n", cases,
+                cases, cases / 10, differing);
     return differing == 0 ? 0 : 1;
 }
 

@@ -17,11 +17,6 @@ namespace {
 constexpr int kModeEntries = ROLLOFF_MODE_MESH_ENTRIES; // 130
 constexpr int kPlanes = ROLLOFF_PLANE_COUNT;
 
-// Rolloff tables n, n + 3, n + 6 and n + 9 are corrected in pass n.
-constexpr int kPasses = 3;
-constexpr int kTablesPerPass = LSC_ROLLOFF_TABLE_COUNT / kPasses;
-static_assert(kPasses * kTablesPerPass == LSC_ROLLOFF_TABLE_COUNT, "every table in exactly one pass");
-
 // The record is only word-aligned and its tables sit at fixed byte
 // offsets, all multiples of 4, so a table is reached by its offset.
 static_assert(LSC_GOLDEN_TABLE_OFFSET % alignof(rolloff_table) == 0, "word-aligned table");
@@ -58,18 +53,63 @@ void convert_golden_table(rolloff_table* golden)
             golden->plane[c][i] = golden->plane[c][i] / zandrel::kFixedPointOne;
 }
 
-// Entries 0 to 129 of every plane of the four tables times golden / unit,
-// in single precision. No ratio is tested: a unit gain of 0 gives +inf or
-// NaN, as IEEE arithmetic has it.
-void correct_tables(rolloff_table* const* tables, const zandrel_lsc_working_tables& work)
+// The golden/unit ratio at every entry of the 13 x 10 mesh, formed once and
+// used for all twelve tables. No ratio is tested: a unit gain of 0 gives
+// +inf or NaN, as IEEE arithmetic has it.
+struct ratio_mesh {
+    float plane[kPlanes][kModeEntries];
+};
+
+void form_ratios(ratio_mesh* ratios, const zandrel_lsc_working_tables& work)
 {
+    for (int c = 0; c < kPlanes; ++c)
+        for (int k = 0; k < kModeEntries; ++k)
+            ratios->plane[c][k] = zandrel_lsc_ratio(work, c, k);
+}
+
+// The minimum of a table is sought over entries 0 to 129, and within each
+// entry over plane 0, 3, 1, 2 in this order; the order only matters between
+// +0.0 and -0.0 (the first one seen stays). The comparison is ordered and
+// strict: NaN and +inf never become the minimum.
+void lower_minimum(float* minimum, float value)
+{
+    if (value < *minimum)
+        *minimum = value;
+}
+
+float entry_minimum(const rolloff_table& table, int k, float minimum)
+{
+    lower_minimum(&minimum, table.plane[0][k]);
+    lower_minimum(&minimum, table.plane[3][k]);
+    lower_minimum(&minimum, table.plane[1][k]);
+    lower_minimum(&minimum, table.plane[2][k]);
+    return minimum;
+}
+
+// Entries 0 to 129 of every plane times the ratio at the same entry, each
+// product in single precision and written back; returns the minimum of the
+// products (from 1.0, in the order above), so that the renormalisation
+// needs no pass of its own to find it.
+float correct_table(rolloff_table* table, const ratio_mesh& ratios)
+{
+    float minimum = 1.0f;
     for (int k = 0; k < kModeEntries; ++k) {
-        for (int c = 0; c < kPlanes; ++c) {
-            const float ratio = zandrel_lsc_ratio(work, c, k);
-            for (int t = 0; t < kTablesPerPass; ++t)
-                tables[t]->plane[c][k] = tables[t]->plane[c][k] * ratio;
-        }
+        for (int c = 0; c < kPlanes; ++c)
+            table->plane[c][k] = table->plane[c][k] * ratios.plane[c][k];
+        minimum = entry_minimum(*table, k, minimum);
     }
+    return minimum;
+}
+
+// One rounded reciprocal is multiplied in, so the smallest entry comes out
+// as 1.0 or 0.99999994. A minimum of 1.0 gives a factor of exactly 1.0, and
+// the multiplication is still made: it quiets a signalling NaN.
+void scale_to_minimum(rolloff_table* table, float minimum)
+{
+    const float factor = 1.0f / minimum;
+    for (int c = 0; c < kPlanes; ++c)
+        for (int k = 0; k < kModeEntries; ++k)
+            table->plane[c][k] = table->plane[c][k] * factor;
 }
 
 } // namespace
@@ -105,25 +145,13 @@ bool zandrel_scale_rolloff_table(const rolloff_table* src, rolloff_table* dst, i
 }
 
 // The minimum starts at 1.0, so a table whose gains are all 1 or more is
-// multiplied by exactly 1. The comparison is ordered and strict: NaN and
-// +inf never become the minimum. The planes are visited 0, 3, 1, 2 for each
-// entry, which only matters between +0.0 and -0.0 (the first one seen
-// stays). One rounded reciprocal is multiplied in, so the smallest entry
-// comes out as 1.0 or 0.99999994.
+// multiplied by exactly 1.
 ZANDREL_EXPORT void zandrel_normalize_rolloff_table(rolloff_table* table)
 {
-    static constexpr int kPlaneOrder[kPlanes] = {0, 3, 1, 2};
     float minimum = 1.0f;
-    for (int k = 0; k < kModeEntries; ++k) {
-        for (int c : kPlaneOrder) {
-            if (table->plane[c][k] < minimum)
-                minimum = table->plane[c][k];
-        }
-    }
-    const float factor = 1.0f / minimum;
-    for (int c = 0; c < kPlanes; ++c)
-        for (int k = 0; k < kModeEntries; ++k)
-            table->plane[c][k] = table->plane[c][k] * factor;
+    for (int k = 0; k < kModeEntries; ++k)
+        minimum = entry_minimum(*table, k, minimum);
+    scale_to_minimum(table, minimum);
 }
 
 ZANDREL_EXPORT void zandrel_lensshading_calibration(calib_context* ctx)
@@ -157,12 +185,15 @@ ZANDREL_EXPORT void zandrel_lensshading_calibration(calib_context* ctx)
     if (!zandrel_lsc_prepare_working_tables(eeprom, golden, width, height, &work))
         return;
 
-    for (int n = 0; n < kPasses; ++n) {
-        rolloff_table* tables[kTablesPerPass];
-        for (int t = 0; t < kTablesPerPass; ++t)
-            tables[t] = rolloff_table_n(record, n + kPasses * t);
-        correct_tables(tables, work);
-        for (int t = 0; t < kTablesPerPass; ++t)
-            zandrel_normalize_rolloff_table(tables[t]);
+    // Each table is multiplied by the ratios and renormalised with the
+    // minimum of its products. The tables overlap neither one another nor
+    // the working tables, so taking them one after another, 0 to 11, gives
+    // what passes of tables n, n + 3, n + 6 and n + 9 give: every product
+    // and every minimum is the same.
+    ratio_mesh ratios;
+    form_ratios(&ratios, work);
+    for (int n = 0; n < LSC_ROLLOFF_TABLE_COUNT; ++n) {
+        rolloff_table* table = rolloff_table_n(record, n);
+        scale_to_minimum(table, correct_table(table, ratios));
     }
 }
