@@ -71,32 +71,34 @@ void form_ratios(ratio_mesh* ratios, const zandrel_lsc_working_tables& work)
 // entry over plane 0, 3, 1, 2 in this order; the order only matters between
 // +0.0 and -0.0 (the first one seen stays). The comparison is ordered and
 // strict: NaN and +inf never become the minimum.
+constexpr int kMinimumPlaneOrder[kPlanes] = {0, 3, 1, 2};
+
 void lower_minimum(float* minimum, float value)
 {
     if (value < *minimum)
         *minimum = value;
 }
 
-float entry_minimum(const rolloff_table& table, int k, float minimum)
+// Entry k of plane c times its ratio, in single precision and written back;
+// the product lowers the minimum at once, in the order above.
+void correct_entry(rolloff_table* table, const ratio_mesh& ratios, int c, int k, float* minimum)
 {
-    lower_minimum(&minimum, table.plane[0][k]);
-    lower_minimum(&minimum, table.plane[3][k]);
-    lower_minimum(&minimum, table.plane[1][k]);
-    lower_minimum(&minimum, table.plane[2][k]);
-    return minimum;
+    const float product = table->plane[c][k] * ratios.plane[c][k];
+    table->plane[c][k] = product;
+    lower_minimum(minimum, product);
 }
 
-// Entries 0 to 129 of every plane times the ratio at the same entry, each
-// product in single precision and written back; returns the minimum of the
-// products (from 1.0, in the order above), so that the renormalisation
-// needs no pass of its own to find it.
+// Entries 0 to 129 of every plane times the ratio at the same entry; returns
+// the minimum of the products (from 1.0), so that the renormalisation needs
+// no pass of its own to find it.
 float correct_table(rolloff_table* table, const ratio_mesh& ratios)
 {
     float minimum = 1.0f;
     for (int k = 0; k < kModeEntries; ++k) {
-        for (int c = 0; c < kPlanes; ++c)
-            table->plane[c][k] = table->plane[c][k] * ratios.plane[c][k];
-        minimum = entry_minimum(*table, k, minimum);
+        correct_entry(table, ratios, kMinimumPlaneOrder[0], k, &minimum);
+        correct_entry(table, ratios, kMinimumPlaneOrder[1], k, &minimum);
+        correct_entry(table, ratios, kMinimumPlaneOrder[2], k, &minimum);
+        correct_entry(table, ratios, kMinimumPlaneOrder[3], k, &minimum);
     }
     return minimum;
 }
@@ -150,7 +152,8 @@ ZANDREL_EXPORT void zandrel_normalize_rolloff_table(rolloff_table* table)
 {
     float minimum = 1.0f;
     for (int k = 0; k < kModeEntries; ++k)
-        minimum = entry_minimum(*table, k, minimum);
+        for (int c : kMinimumPlaneOrder)
+            lower_minimum(&minimum, table->plane[c][k]);
     scale_to_minimum(table, minimum);
 }
 
