@@ -2,6 +2,7 @@
 // multiplied, node by node and channel by channel, by the ratio of the
 // golden module's gain to this unit's gain on the sensor mode's 13 x 10
 // mesh, and each table is then scaled so that its smallest gain is 1.
+#include <math.h>
 #include <stddef.h>
 
 #include "zandrel_eeprom.h"
@@ -79,8 +80,46 @@ void lower_minimum(float* minimum, float value)
         *minimum = value;
 }
 
+// The minimum of entries 0 to 129 in the order above, from 1.0.
+float ordered_minimum(const rolloff_table& table)
+{
+    float minimum = 1.0f;
+    for (int k = 0; k < kModeEntries; ++k) {
+        lower_minimum(&minimum, table.plane[kMinimumPlaneOrder[0]][k]);
+        lower_minimum(&minimum, table.plane[kMinimumPlaneOrder[1]][k]);
+        lower_minimum(&minimum, table.plane[kMinimumPlaneOrder[2]][k]);
+        lower_minimum(&minimum, table.plane[kMinimumPlaneOrder[3]][k]);
+    }
+    return minimum;
+}
+
+// The ordered minimum from the four planes' own minima, each taken from 1.0
+// over entries 0 to 129 in order: the smallest of them. Values that compare
+// equal have the same bits but for +0.0 and -0.0, where the ordered search
+// keeps the first zero it meets; each plane's minimum holds the first zero
+// of its plane, so only planes whose minima are zeros of both signs leave
+// the order open, and then the ordered search settles it.
+float merge_plane_minima(const rolloff_table& table, const float (&plane_minimum)[kPlanes])
+{
+    float minimum = 1.0f;
+    bool positive_zero = false;
+    bool negative_zero = false;
+    for (float m : plane_minimum) {
+        lower_minimum(&minimum, m);
+        if (m == 0.0f) {
+            if (signbit(m))
+                negative_zero = true;
+            else
+                positive_zero = true;
+        }
+    }
+    if (positive_zero && negative_zero && minimum == 0.0f)
+        return ordered_minimum(table);
+    return minimum;
+}
+
 // Entry k of plane c times its ratio, in single precision and written back;
-// the product lowers the minimum at once, in the order above.
+// the product lowers that plane's minimum.
 void correct_entry(rolloff_table* table, const ratio_mesh& ratios, int c, int k, float* minimum)
 {
     const float product = table->plane[c][k] * ratios.plane[c][k];
@@ -89,18 +128,20 @@ void correct_entry(rolloff_table* table, const ratio_mesh& ratios, int c, int k,
 }
 
 // Entries 0 to 129 of every plane times the ratio at the same entry; returns
-// the minimum of the products (from 1.0), so that the renormalisation needs
-// no pass of its own to find it.
+// the ordered minimum of the products, so that the renormalisation needs no
+// pass of its own to find it. Each plane keeps its own minimum: four
+// independent chains of comparisons instead of one.
 float correct_table(rolloff_table* table, const ratio_mesh& ratios)
 {
-    float minimum = 1.0f;
+    float m0 = 1.0f, m1 = 1.0f, m2 = 1.0f, m3 = 1.0f;
     for (int k = 0; k < kModeEntries; ++k) {
-        correct_entry(table, ratios, kMinimumPlaneOrder[0], k, &minimum);
-        correct_entry(table, ratios, kMinimumPlaneOrder[1], k, &minimum);
-        correct_entry(table, ratios, kMinimumPlaneOrder[2], k, &minimum);
-        correct_entry(table, ratios, kMinimumPlaneOrder[3], k, &minimum);
+        correct_entry(table, ratios, 0, k, &m0);
+        correct_entry(table, ratios, 3, k, &m3);
+        correct_entry(table, ratios, 1, k, &m1);
+        correct_entry(table, ratios, 2, k, &m2);
     }
-    return minimum;
+    const float plane_minimum[kPlanes] = {m0, m1, m2, m3};
+    return merge_plane_minima(*table, plane_minimum);
 }
 
 // One rounded reciprocal is multiplied in, so the smallest entry comes out
@@ -150,11 +191,7 @@ bool zandrel_scale_rolloff_table(const rolloff_table* src, rolloff_table* dst, i
 // multiplied by exactly 1.
 ZANDREL_EXPORT void zandrel_normalize_rolloff_table(rolloff_table* table)
 {
-    float minimum = 1.0f;
-    for (int k = 0; k < kModeEntries; ++k)
-        for (int c : kMinimumPlaneOrder)
-            lower_minimum(&minimum, table->plane[c][k]);
-    scale_to_minimum(table, minimum);
+    scale_to_minimum(table, ordered_minimum(*table));
 }
 
 ZANDREL_EXPORT void zandrel_lensshading_calibration(calib_context* ctx)
