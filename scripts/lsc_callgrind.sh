@@ -10,10 +10,11 @@
 #   scripts/lsc_callgrind.sh BASE      against another revision
 #
 # Builds live in build/callgrind/ (this tree, the base's exported sources
-# and their build).
+# in base-src and their build in base).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/deps.sh
+source scripts/lib/plugin_builds.sh
 
 ensure_packages cmake ninja-build g++ libbenchmark-dev valgrind
 
@@ -21,18 +22,10 @@ base=${1:-main}
 out=build/callgrind
 calls=200
 plugin=libovrada_zandrel_eeprom.so
-configure_flags=(-DZANDREL_BUILD_TESTS=OFF -DZANDREL_BUILD_TOOLS=OFF)
 
-echo "== this tree: host preset settings"
-cmake --preset host -B "${out}/this" -DZANDREL_BUILD_BENCH=ON "${configure_flags[@]}" >/dev/null
-cmake --build "${out}/this" -j4 --target ovrada_zandrel_eeprom lsc_plugin_driver >/dev/null
-
-echo "== ${base}: host preset settings"
-rm -rf "${out}/base-src"
-mkdir -p "${out}/base-src"
-git archive "${base}" | tar -x -C "${out}/base-src"
-(cd "${out}/base-src" && cmake --preset host -B ../base "${configure_flags[@]}" >/dev/null)
-cmake --build "${out}/base" -j4 --target ovrada_zandrel_eeprom >/dev/null
+echo "== this tree and ${base}: host preset settings"
+build_this_tree host "${out}/this"
+build_revision "${base}" host "${out}/base"
 
 driver="${out}/this/bench/lsc_plugin_driver"
 
