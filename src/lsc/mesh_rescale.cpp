@@ -231,14 +231,18 @@ float extrapolate(float a, float b)
     return (a + a) - b;
 }
 
+// The grid is kept column by column (G[q][g] at 15 g + q), so that the
+// four grid columns of a bicubic node are four runs of consecutive rows:
+// the row reductions of one output column over all grid rows read memory
+// in order.
 float* grid_at(float* grid, int row, int column)
 {
-    return grid + row * kGridColumns + column;
+    return grid + column * kGridRows + row;
 }
 
 const float* grid_at(const float* grid, int row, int column)
 {
-    return grid + row * kGridColumns + column;
+    return grid + column * kGridRows + row;
 }
 
 // Source row r to grid row r + 1, columns 1 to 17, then the border ring.
@@ -273,12 +277,12 @@ void fill_padded_grid(float* grid, const float* src)
 // single-precision difference.
 float interpolate_bilinear(const float* grid, zandrel_grid_cell row, zandrel_grid_cell col)
 {
-    const float* top = grid_at(grid, row.index, col.index);
-    const float* bottom = top + kGridColumns;
+    const float* left = grid_at(grid, row.index, col.index);  // rows index, index + 1
+    const float* right = left + kGridRows;                     // the next column
     const float sx = 1.0f - col.t;
     const float sy = 1.0f - row.t;
-    const float upper = col.t * top[1] + sx * top[0];
-    const float lower = col.t * bottom[1] + sx * bottom[0];
+    const float upper = col.t * right[0] + sx * left[0];
+    const float lower = col.t * right[1] + sx * left[1];
     return row.t * lower + sy * upper;
 }
 
@@ -291,10 +295,12 @@ float interpolate_bilinear(const float* grid, zandrel_grid_cell row, zandrel_gri
 // products and sums, in the same order, as a reduction per node.
 void sample_mode_mesh(const float* grid, const zandrel_mesh_sampling& s, float* dst)
 {
-    float across[kGridRows][kDstColumns]; // [grid row][output column 1 .. 11]
-    for (int g = s.first_bicubic_grid_row; g <= s.last_bicubic_grid_row; ++g)
-        for (int j = 1; j < kDstColumns - 1; ++j)
-            across[g][j] = weighted_sum4(s.column_weights[j], grid_at(grid, g, s.column_bicubic[j].index - 1), 1);
+    float across[kDstColumns][kGridRows]; // [output column 1 .. 11][grid row]
+    for (int j = 1; j < kDstColumns - 1; ++j) {
+        const float* first_column = grid_at(grid, 0, s.column_bicubic[j].index - 1);
+        for (int g = s.first_bicubic_grid_row; g <= s.last_bicubic_grid_row; ++g)
+            across[j][g] = weighted_sum4(s.column_weights[j], first_column + g, kGridRows);
+    }
 
     for (int i = 0; i < kDstRows; ++i) {
         float* out = dst + i * kDstColumns;
@@ -305,9 +311,9 @@ void sample_mode_mesh(const float* grid, const zandrel_mesh_sampling& s, float* 
             continue;
         }
         out[0] = interpolate_bilinear(grid, row, s.column_bilinear[0]);
-        const float* first = across[s.row_bicubic[i].index - 1];
+        const int first = s.row_bicubic[i].index - 1;
         for (int j = 1; j < kDstColumns - 1; ++j)
-            out[j] = weighted_sum4(s.row_weights[i], first + j, kDstColumns);
+            out[j] = weighted_sum4(s.row_weights[i], &across[j][first], 1);
         out[kDstColumns - 1] = interpolate_bilinear(grid, row, s.column_bilinear[kDstColumns - 1]);
     }
 }
