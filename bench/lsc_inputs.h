@@ -1,7 +1,7 @@
-// Lens-shading inputs shared by the comparison benchmarks: a smooth gain
-// plane as a lens gives one, and a tuning record plus EEPROM image that
-// carry such planes. The operation works in place (every call divides the
-// golden table again), so a benchmark restores the record before each call.
+// Lens-shading inputs shared by the benchmarks: a smooth gain plane as a
+// lens gives one, and a tuning record plus EEPROM image that carry such
+// planes. The operation works in place (every call divides the golden
+// table again), so a benchmark restores the record before each call.
 #ifndef ZANDREL_BENCH_LSC_INPUTS_H
 #define ZANDREL_BENCH_LSC_INPUTS_H
 

@@ -318,31 +318,41 @@ void sample_mode_mesh(const float* grid, const zandrel_mesh_sampling& s, float* 
     }
 }
 
+// One axis of the output mesh: node n at the position first + n step
+// (32-bit, as the host computes it) divided by the source spacing once, its
+// bilinear and bicubic cells, and the Catmull-Rom weights of the bicubic
+// one. The bicubic cells and weights of the outer ring are never read.
+struct axis_samples {
+    zandrel_grid_cell* bilinear;
+    zandrel_grid_cell* bicubic;
+    zandrel_cubic_weights* weights;
+};
+
+void sample_axis(int nodes, int32_t first, int32_t step, int32_t spacing, int32_t last_bilinear,
+                 int32_t last_bicubic, axis_samples out)
+{
+    for (int n = 0; n < nodes; ++n) {
+        const int32_t position = first + n * step;
+        const float coordinate = zandrel_grid_coordinate(position, static_cast<double>(spacing));
+        out.bilinear[n] = zandrel_grid_cell_at(coordinate, 0, last_bilinear);
+        out.bicubic[n] = zandrel_grid_cell_at(coordinate, 1, last_bicubic);
+        out.weights[n] = catmull_rom_weights(out.bicubic[n].t);
+    }
+}
+
 } // namespace
 
 // Row i's coordinate from Yc = y0 + i stepY, column j's from
 // Xc = x0 + j stepX, each divided once: the values a node-by-node
-// computation forms for every node of that row or column. Cells and weights
-// are formed for every row and column; the bicubic ones of the outer ring
-// are never read.
+// computation forms for every node of that row or column.
 void zandrel_mesh_sampling_for(int32_t width, int32_t height, zandrel_mesh_sampling* sampling)
 {
     const zandrel_mesh_geometry geo = zandrel_mesh_geometry_for(width, height);
     zandrel_mesh_sampling& s = *sampling;
-    for (int i = 0; i < kDstRows; ++i) {
-        const int32_t yc = geo.y0 + i * geo.step_y;
-        const float yf = zandrel_grid_coordinate(yc, static_cast<double>(kSpacingY));
-        s.row_bilinear[i] = zandrel_grid_cell_at(yf, 0, kBilinearLastRow);
-        s.row_bicubic[i] = zandrel_grid_cell_at(yf, 1, kBicubicLastRow);
-        s.row_weights[i] = catmull_rom_weights(s.row_bicubic[i].t);
-    }
-    for (int j = 0; j < kDstColumns; ++j) {
-        const int32_t xc = geo.x0 + j * geo.step_x;
-        const float xf = zandrel_grid_coordinate(xc, static_cast<double>(kSpacingX));
-        s.column_bilinear[j] = zandrel_grid_cell_at(xf, 0, kBilinearLastColumn);
-        s.column_bicubic[j] = zandrel_grid_cell_at(xf, 1, kBicubicLastColumn);
-        s.column_weights[j] = catmull_rom_weights(s.column_bicubic[j].t);
-    }
+    sample_axis(kDstRows, geo.y0, geo.step_y, kSpacingY, kBilinearLastRow, kBicubicLastRow,
+                {s.row_bilinear, s.row_bicubic, s.row_weights});
+    sample_axis(kDstColumns, geo.x0, geo.step_x, kSpacingX, kBilinearLastColumn, kBicubicLastColumn,
+                {s.column_bilinear, s.column_bicubic, s.column_weights});
     // The step may be of either sign (negative sizes), so the interior's
     // grid rows are bounded from every interior row.
     s.first_bicubic_grid_row = kGridRows;
