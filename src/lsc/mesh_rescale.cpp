@@ -245,13 +245,14 @@ const float* grid_at(const float* grid, int row, int column)
     return grid + column * kGridRows + row;
 }
 
-// Source row r to grid row r + 1, columns 1 to 17, then the border ring.
+// Source node (r, c) to grid row r + 1, column c + 1 (column by column, as
+// the grid is kept), then the border ring.
 // Every border value comes from two source nodes, never from another border
 // value: the corners are diagonal extrapolations.
 void fill_padded_grid(float* grid, const float* src)
 {
-    for (int r = 0; r < kSrcRows; ++r)
-        for (int c = 0; c < kSrcColumns; ++c)
+    for (int c = 0; c < kSrcColumns; ++c)
+        for (int r = 0; r < kSrcRows; ++r)
             *grid_at(grid, r + 1, c + 1) = src[r * kSrcColumns + c];
 
     const int last_row = kGridRows - 1;    // 14
