@@ -55,8 +55,9 @@ void convert_golden_table(rolloff_table* golden)
 }
 
 // The golden/unit ratio at every entry of the 13 x 10 mesh, formed once and
-// used for all twelve tables. No ratio is tested: a unit gain of 0 gives
-// +inf or NaN, as IEEE arithmetic has it.
+// used for all twelve tables (2080 bytes on the operation's stack, beside
+// the working tables; nothing on the heap). No ratio is tested: a unit gain
+// of 0 gives +inf or NaN, as IEEE arithmetic has it.
 struct ratio_mesh {
     float plane[kPlanes][kModeEntries];
 };
