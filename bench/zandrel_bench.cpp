@@ -1,8 +1,9 @@
 // Cost of the lens-shading path: one 17 x 13 plane rescaled to the 13 x 10
 // mesh of each sensor mode, and the whole calibration (eight plane rescales,
 // the golden division, the correction and renormalisation of the twelve
-// rolloff tables). "allocs" and "frees" are the plug-in's heap calls per
-// call of the operation.
+// rolloff tables), on the host model's records. "allocs" and "frees" are
+// the plug-in's heap calls per call of the operation. Last, one camera
+// start through the host model as the tool and the tests run it.
 //
 //   build/bench/bench/zandrel_bench
 #include <benchmark/benchmark.h>
@@ -12,6 +13,9 @@
 #include <cstring>
 #include <vector>
 
+#include "linked_plugin.h"
+#include "log_capture.h"
+#include "lsc_model.h"
 #include "zandrel_eeprom.h"
 
 #include "lsc_inputs.h"
@@ -82,10 +86,24 @@ BENCHMARK(BM_RescalePlane)
     ->Args({1052, 780})
     ->Args({2000, 1500}); // no listed mode
 
-// The operation works in place (every call divides the golden table
-// again), so the record is restored before each call, outside the timed
-// part.
-using CalibrationInputs = zandrel_bench::LensShadingInputs;
+// The host model's default QORIN record and the QORIN sample image (seed 1,
+// as samples/qorin.bin). The operation works in place (every call divides
+// the golden table again), so the record is restored before each call,
+// outside the timed part.
+struct CalibrationInputs {
+    const std::vector<uint8_t> eeprom = zandrel_host::make_sample_image(zandrel_host::Maker::Qorin, 1);
+    const std::vector<uint8_t> pristine_bytes = zandrel_host::make_lsc_record(zandrel_host::Maker::Qorin);
+    std::vector<uint32_t> pristine = words_of(pristine_bytes);
+    std::vector<uint32_t> record = pristine;
+
+    static std::vector<uint32_t> words_of(const std::vector<uint8_t>& bytes)
+    {
+        std::vector<uint32_t> words((bytes.size() + 3) / 4);
+        std::memcpy(words.data(), bytes.data(), bytes.size());
+        return words;
+    }
+    void restore() { std::memcpy(record.data(), pristine.data(), LSC_TUNE_MIN_SIZE); }
+};
 
 void BM_LensShadingCalibration(benchmark::State& state)
 {
@@ -121,6 +139,28 @@ void BM_PausedRestoreOnly(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PausedRestoreOnly);
+
+// One whole camera start through the host model and the linked plug-in:
+// fresh guarded records, slots 0, 1, 3, 4, 5 and 8, what each operation
+// wrote, and the working tables. What a tool or test pays per start, not
+// what the plug-in costs the host.
+void BM_HostModelCameraStart(benchmark::State& state)
+{
+    const zandrel_host::PluginOperations plugin = zandrel_host::linked_plugin();
+    const CalibrationInputs inputs;
+    zandrel_host::CameraStartInput input;
+    input.image = &inputs.eeprom;
+    input.crc_flags = CRC_MODULEVENDOR_MASK | CRC_GOLDENMODULEDATA_MASK | CRC_WB_MASK | CRC_LSC_MASK;
+    input.width = 4208;
+    input.height = 3120;
+    input.lsc_record = &inputs.pristine_bytes;
+    for (auto _ : state) {
+        zandrel_host::CameraStartResult start = zandrel_host::camera_start(plugin, input);
+        benchmark::DoNotOptimize(start.lsc_after.data());
+        clear_captured_log();
+    }
+}
+BENCHMARK(BM_HostModelCameraStart);
 
 } // namespace
 

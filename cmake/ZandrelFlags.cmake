@@ -4,7 +4,9 @@
 # the same bits, so products are never fused into multiply-adds and no
 # value-changing optimisation (-ffast-math and its parts) is ever enabled.
 
-add_compile_options(-ffp-contract=off -fno-fast-math -Wall -Wextra -Wshadow)
+# Android.bp repeats these for Soong (tests/plugin checks that it does).
+set(ZANDREL_COMMON_FLAGS -ffp-contract=off -fno-fast-math -Wall -Wextra -Wshadow)
+add_compile_options(${ZANDREL_COMMON_FLAGS})
 if(ZANDREL_WERROR)
   add_compile_options(-Werror)
 endif()
@@ -15,5 +17,12 @@ if(ZANDREL_SANITIZE)
 endif()
 
 # The plug-in itself: no C++ runtime, nothing visible but the listed names.
+# The rescaler calls libm's floor() on every build; left as a builtin, GCC
+# narrows it to floorf and on x86-64 expands it inline, so the imports and
+# DT_NEEDED would differ between the host and the ARM build. The flag is set
+# for every C++ source of the plug-in (only the rescaler calls floor) because
+# Soong has no per-file flags.
 set(ZANDREL_PLUGIN_CXX_FLAGS -fno-exceptions -fno-rtti -fno-threadsafe-statics
-    -fno-asynchronous-unwind-tables -fvisibility=hidden -fvisibility-inlines-hidden)
+    -fno-asynchronous-unwind-tables -fvisibility=hidden -fvisibility-inlines-hidden
+    -fno-builtin-floor)
+set(ZANDREL_PLUGIN_C_FLAGS -fvisibility=hidden)

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the x86_64 host leg, the 32-bit ARM leg under
-# qemu-arm, the comparison of their lens-shading digests, then the
-# reliability stages (sanitizers, memcheck, fuzzing, corpus replay).
+# Builds and runs every test: the x86_64 host leg and three 32-bit ARM legs
+# under qemu-arm (GCC hard-float, GCC with the armeabi-v7a soft-float calling
+# convention, clang hard-float), the comparison of their lens-shading digests
+# with each other and with the committed one, then the reliability stages
+# (sanitizers, memcheck, fuzzing, corpus replay).
 #
 #   scripts/test.sh            everything
-#   scripts/test.sh legs       only the host and ARM legs and the digest check
+#   scripts/test.sh legs       only the four legs and the digest check
 #
 # Missing Debian packages are installed when run as root; otherwise the
 # exact install line is printed.
@@ -17,22 +19,30 @@ ensure_packages cmake ninja-build g++ binutils googletest libbenchmark-dev \
   libcli11-dev nlohmann-json3-dev libpng-dev \
   clang libclang-rt-14-dev valgrind
 
-jobs=$(nproc)
-for preset in host armhf; do
+jobs=${ZANDREL_JOBS:-$(nproc)}
+# The softfp leg's cross compiler, Android.bp's formatter, the man page and
+# the Debian package's tools.
+ensure_packages g++-arm-linux-gnueabi libc6-dev-armel-cross blueprint-tools help2man \
+  dpkg-dev file pkgconf
+legs=(host armhf softfp clang-arm)
+for preset in "${legs[@]}"; do
   echo "== ${preset}: configure, build, test"
   cmake --preset "${preset}" -DZANDREL_WERROR=ON >/dev/null
   cmake --build --preset "${preset}" -j "${jobs}"
   ctest --preset "${preset}" -j "${jobs}"
 done
 
-# The lens-shading battery hashes every output bit; x86_64 and ARM must agree.
-host_digest=$(cat build/host/tests/lsc/lsc_digest.txt)
-arm_digest=$(cat build/armhf/tests/lsc/lsc_digest.txt)
-if [[ "${host_digest}" != "${arm_digest}" ]]; then
-  echo "lens-shading digests differ: host ${host_digest}, armhf ${arm_digest}" >&2
-  exit 1
-fi
-echo "== lens-shading digest ${host_digest} on host and armhf"
+# The lens-shading battery hashes every output bit; every leg must give the
+# digest committed in tests/lsc/lsc_digest.expected.
+expected_digest=$(cat tests/lsc/lsc_digest.expected)
+for preset in "${legs[@]}"; do
+  digest=$(cat "build/${preset}/tests/lsc/lsc_digest.txt")
+  if [[ "${digest}" != "${expected_digest}" ]]; then
+    echo "lens-shading digest of ${preset} is ${digest}, expected ${expected_digest}" >&2
+    exit 1
+  fi
+done
+echo "== ${expected_digest} on ${legs[*]}"
 
 if [[ "${1:-all}" == "legs" ]]; then
   exit 0

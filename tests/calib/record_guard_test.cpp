@@ -1,26 +1,15 @@
 // Every byte of the host's records outside the plug-in's fields keeps what
 // the host left there, whatever the sequence of operations.
+#include "field_writes.h"
 #include "records.h"
 
 namespace {
 
 constexpr uint8_t kAllSections = CRC_MODULEVENDOR_MASK | CRC_GOLDENMODULEDATA_MASK | CRC_WB_MASK | CRC_LSC_MASK;
 
-// What the formatting and item operations may change in each record.
-const std::vector<std::pair<size_t, size_t>> kContextFields = {
-    FIELD_RANGE(calib_context, calib_items),
-    FIELD_RANGE(calib_context, wb_ratio1),
-    FIELD_RANGE(calib_context, wb_ratio2),
-    FIELD_RANGE(calib_context, wb_ratio3),
-};
-const std::vector<std::pair<size_t, size_t>> kAutofocusWords = {
-    {offsetof(af_tune_record, af_module_id), 9 * sizeof(uint16_t)},
-};
-const std::vector<std::pair<size_t, size_t>> kGoldenArrays = {
-    FIELD_RANGE(wb_golden_record, golden_wb1),
-    FIELD_RANGE(wb_golden_record, golden_wb2),
-    FIELD_RANGE(wb_golden_record, golden_wb3),
-};
+// What any operation may change in each record: the host model's table.
+using zandrel_host::HostRecord;
+using zandrel_host::plugin_fields;
 
 using RecordGuard = HostTest;
 
@@ -68,9 +57,9 @@ TEST_F(RecordGuard, OperationsWriteOnlyTheirFields)
             table->get_actuator_name(ctx.get(), &name);
             zandrel_goldenmodulecalibration_type(ctx.get());
         }
-        EXPECT_EQ(ctx.changed_outside(kContextFields), std::vector<long>{});
-        EXPECT_EQ(af.changed_outside(kAutofocusWords), std::vector<long>{});
-        EXPECT_EQ(golden.changed_outside(kGoldenArrays), std::vector<long>{});
+        EXPECT_EQ(ctx.changed_outside(plugin_fields(HostRecord::kContext)), std::vector<long>{});
+        EXPECT_EQ(af.changed_outside(plugin_fields(HostRecord::kAutofocus)), std::vector<long>{});
+        EXPECT_EQ(golden.changed_outside(plugin_fields(HostRecord::kGoldenWb)), std::vector<long>{});
         EXPECT_EQ(eeprom.bytes(), image_before);
     }
 }

@@ -5,9 +5,6 @@
 // plain reference built from the exported rescaler on the same inputs.
 #include <gtest/gtest.h>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -500,38 +497,9 @@ TEST(LensShading, SecondCallLeavesTheGoldenTableAtOneOver4095)
         }
 }
 
-// Memory that faults on any access while a probe is armed: an EEPROM page
+// Memory that faults on any access while a probe is armed: an EEPROM image
 // with no access at all, and the tuning record's pages protected for the
-// length of one call.
-class NoAccess {
-public:
-    NoAccess()
-    {
-        page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-        void* p = mmap(nullptr, page_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED)
-            std::abort();
-        page_start_ = static_cast<uint8_t*>(p);
-    }
-    ~NoAccess() { munmap(page_start_, page_); }
-    const uint8_t* eeprom() const { return page_start_; }
-
-    // The record's pages: from the page holding its first byte to its end,
-    // which is a page end.
-    static void protect(TuneRecord& record, int prot)
-    {
-        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-        const uintptr_t start = reinterpret_cast<uintptr_t>(record.bytes()) / page * page;
-        const uintptr_t end = reinterpret_cast<uintptr_t>(record.bytes()) + LSC_TUNE_MIN_SIZE;
-        if (mprotect(reinterpret_cast<void*>(start), end - start, prot) != 0)
-            std::abort();
-    }
-
-private:
-    size_t page_ = 0;
-    uint8_t* page_start_ = nullptr;
-};
-
+// length of one call (the host model's guarded memory, against a page).
 struct NullCase {
     const char* name;
     bool eeprom_null, record_null;
@@ -550,15 +518,16 @@ TEST(LensShading, MissingPointerLogsLine800AndTouchesNothing)
 {
     for (const NullCase& n : kNullCases) {
         SCOPED_TRACE(n.name);
-        NoAccess no_access;
+        zandrel_host::GuardedMemory no_access(EEPROM_MIN_SIZE, zandrel_host::Placement::kAgainstPage);
+        no_access.set_access(zandrel_host::Access::kNone);
         TuneRecord record(70);
         const std::vector<uint8_t> before = record.snapshot();
-        Context context(n.eeprom_null ? nullptr : no_access.eeprom(), n.record_null ? nullptr : record.get(),
+        Context context(n.eeprom_null ? nullptr : no_access.data(), n.record_null ? nullptr : record.get(),
                         4208, 3120);
         clear_captured_log();
-        NoAccess::protect(record, PROT_NONE);
+        record.set_access(zandrel_host::Access::kNone);
         zandrel_lensshading_calibration(context.ctx.get());
-        NoAccess::protect(record, PROT_READ | PROT_WRITE);
+        record.set_access(zandrel_host::Access::kReadWrite);
 
         EXPECT_EQ(std::memcmp(before.data(), record.bytes(), before.size()), 0);
         EXPECT_TRUE(context.unchanged());

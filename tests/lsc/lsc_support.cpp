@@ -1,9 +1,6 @@
 #include "lsc_support.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <cstdlib>
+#include "field_writes.h"
 
 GuardedPlane::GuardedPlane()
 {
@@ -46,64 +43,47 @@ float Rng::uniform(float lo, float hi)
 
 TuneRecord::TuneRecord(uint64_t seed)
 {
-    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    const size_t body = (LSC_TUNE_MIN_SIZE + page - 1) / page * page;
-    mapping_size_ = body + page;
-    void* p = mmap(nullptr, mapping_size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED)
-        std::abort();
-    mapping_ = static_cast<uint8_t*>(p);
-    if (mprotect(mapping_ + body, page, PROT_NONE) != 0)
-        std::abort();
     // LSC_TUNE_MIN_SIZE is a multiple of 4, so the record stays word-aligned.
-    record_ = mapping_ + body - LSC_TUNE_MIN_SIZE;
     Rng rng(seed);
     for (size_t i = 0; i < LSC_TUNE_MIN_SIZE; ++i)
-        record_[i] = static_cast<uint8_t>(rng.next() >> 56);
-}
-
-TuneRecord::~TuneRecord()
-{
-    munmap(mapping_, mapping_size_);
+        bytes()[i] = static_cast<uint8_t>(rng.next() >> 56);
 }
 
 float TuneRecord::rolloff(int n, int c, int k) const
 {
     float v;
-    std::memcpy(&v, record_ + entry_offset(LSC_ROLLOFF_TABLE_OFFSET(n), c, k), sizeof v);
+    std::memcpy(&v, record_() + entry_offset(LSC_ROLLOFF_TABLE_OFFSET(n), c, k), sizeof v);
     return v;
 }
 
 void TuneRecord::set_rolloff(int n, int c, int k, float v)
 {
-    std::memcpy(record_ + entry_offset(LSC_ROLLOFF_TABLE_OFFSET(n), c, k), &v, sizeof v);
+    std::memcpy(bytes() + entry_offset(LSC_ROLLOFF_TABLE_OFFSET(n), c, k), &v, sizeof v);
 }
 
 float TuneRecord::golden(int c, int k) const
 {
     float v;
-    std::memcpy(&v, record_ + entry_offset(LSC_GOLDEN_TABLE_OFFSET, c, k), sizeof v);
+    std::memcpy(&v, record_() + entry_offset(LSC_GOLDEN_TABLE_OFFSET, c, k), sizeof v);
     return v;
 }
 
 void TuneRecord::set_golden(int c, int k, float v)
 {
-    std::memcpy(record_ + entry_offset(LSC_GOLDEN_TABLE_OFFSET, c, k), &v, sizeof v);
+    std::memcpy(bytes() + entry_offset(LSC_GOLDEN_TABLE_OFFSET, c, k), &v, sizeof v);
 }
 
 rolloff_table* TuneRecord::rolloff_table_ptr(int n)
 {
-    return reinterpret_cast<rolloff_table*>(record_ + LSC_ROLLOFF_TABLE_OFFSET(n));
+    return reinterpret_cast<rolloff_table*>(bytes() + LSC_ROLLOFF_TABLE_OFFSET(n));
 }
 
 std::vector<std::pair<size_t, size_t>> calibration_writable_ranges()
 {
     std::vector<std::pair<size_t, size_t>> ranges;
-    for (int c = 0; c < kPlanes; ++c)
-        ranges.emplace_back(LSC_GOLDEN_TABLE_OFFSET + 4 + 884 * c, 4 * kPlaneEntries);
-    for (int n = 0; n < LSC_ROLLOFF_TABLE_COUNT; ++n)
-        for (int c = 0; c < kPlanes; ++c)
-            ranges.emplace_back(LSC_ROLLOFF_TABLE_OFFSET(n) + 4 + 884 * c, 4 * kModeEntries);
+    for (const zandrel_host::Span& s :
+         zandrel_host::writable_spans(5, zandrel_host::HostRecord::kLensShading, {zandrel_host::kAnyModule, false}))
+        ranges.emplace_back(s.offset, s.size);
     return ranges;
 }
 

@@ -1,6 +1,6 @@
 // Helpers for the lens-shading tests: float bits, a plane with guard
-// entries, and a lens-shading tuning record placed flush against an
-// unmapped page.
+// entries, and a lens-shading tuning record in the host model's guarded
+// memory, flush against an inaccessible page.
 #ifndef ZANDREL_TESTS_LSC_SUPPORT_H
 #define ZANDREL_TESTS_LSC_SUPPORT_H
 
@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "guarded_memory.h"
 #include "zandrel_eeprom.h"
 
 constexpr int kPlaneEntries = ROLLOFF_PLANE_ENTRIES; // 221
@@ -84,18 +85,17 @@ private:
 };
 
 // A lens-shading tuning record of exactly LSC_TUNE_MIN_SIZE bytes, ending
-// where an unmapped page begins, so that touching a byte past its end
+// where an inaccessible page begins, so that touching a byte past its end
 // faults on every build. Filled with a seeded byte pattern.
 class TuneRecord {
 public:
     explicit TuneRecord(uint64_t seed = 1);
-    ~TuneRecord();
-    TuneRecord(const TuneRecord&) = delete;
-    TuneRecord& operator=(const TuneRecord&) = delete;
 
-    uint8_t* bytes() { return record_; }
-    void* get() { return record_; }
-    std::vector<uint8_t> snapshot() const { return std::vector<uint8_t>(record_, record_ + LSC_TUNE_MIN_SIZE); }
+    uint8_t* bytes() { return memory_.data(); }
+    void* get() { return memory_.data(); }
+    std::vector<uint8_t> snapshot() const { return memory_.bytes(); }
+    // The record's pages inaccessible or read-only, and back.
+    void set_access(zandrel_host::Access access) { memory_.set_access(access); }
 
     // Entry k of plane c of rolloff table n (0 .. 11), or of the golden table.
     float rolloff(int n, int c, int k) const;
@@ -123,14 +123,14 @@ public:
 
 private:
     static size_t entry_offset(size_t table_offset, int c, int k) { return table_offset + 4 + 884 * c + 4 * k; }
-    uint8_t* mapping_ = nullptr;
-    size_t mapping_size_ = 0;
-    uint8_t* record_ = nullptr;
+    const uint8_t* record_() const { return memory_.data(); }
+    zandrel_host::GuardedMemory memory_{LSC_TUNE_MIN_SIZE, zandrel_host::Placement::kAgainstPage};
 };
 
 // The byte ranges [offset, offset + size) of the record that the
-// calibration may change: all of the golden table's planes, and entries
-// 0 .. 129 of every plane of the twelve rolloff tables.
+// calibration may change, from the host model's field table: all of the
+// golden table's planes, and entries 0 .. 129 of every plane of the twelve
+// rolloff tables.
 std::vector<std::pair<size_t, size_t>> calibration_writable_ranges();
 
 // Offsets at which before and after differ outside the allowed ranges.

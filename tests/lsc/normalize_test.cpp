@@ -47,10 +47,10 @@ protected:
         table.snapshot();
         zandrel_normalize_rolloff_table(table.get());
 
-        std::vector<std::pair<size_t, size_t>> mode_entries;
+        std::vector<zandrel_host::Span> mode_entries;
         for (int c = 0; c < kPlanes; ++c)
-            mode_entries.emplace_back(offsetof(rolloff_table, plane) + sizeof(float) * kPlaneEntries * c,
-                                      sizeof(float) * kModeEntries);
+            mode_entries.push_back({offsetof(rolloff_table, plane) + sizeof(float) * kPlaneEntries * c,
+                                    sizeof(float) * kModeEntries});
         EXPECT_TRUE(table.changed_outside(mode_entries).empty());
 
         Table out;

@@ -3,8 +3,9 @@
 // exactly the bytes that one thread alone leaves, and print the same lines.
 // Built with ThreadSanitizer (the tsan preset) the test also shows that no
 // two calls touch shared memory without order. The library is loaded with
-// dlopen and reached only through its table, as the host reaches it; the
-// EEPROM images are shared, read-only, between the threads.
+// dlopen and reached only through its table, as the host reaches it; each
+// start runs through the host model on records and an image copy of its
+// own.
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "camera_start.h"
+#include "lsc_model.h"
 #include "records.h"
 
 namespace {
@@ -21,16 +24,6 @@ using OpenLib = const eeprom_operation_table* (*)(void);
 
 constexpr int kThreads = 4;
 constexpr int kStartsPerThread = 6;
-
-// A host's record of `size` bytes, word-aligned, filled with a pattern that
-// differs from byte to byte.
-std::vector<uint32_t> pattern_record(size_t size, uint32_t seed)
-{
-    std::vector<uint32_t> words((size + 3) / 4);
-    for (size_t i = 0; i < words.size(); ++i)
-        words[i] = static_cast<uint32_t>(i) * 2654435761u + seed;
-    return words;
-}
 
 // One camera module and sensor mode.
 struct Scenario {
@@ -72,62 +65,29 @@ std::vector<Scenario> scenarios()
     return all;
 }
 
-// The records of one camera start and what the host reads back.
-struct StartResult {
-    std::vector<uint32_t> ctx;
-    std::vector<uint32_t> af;
-    std::vector<uint32_t> golden;
-    std::vector<uint32_t> lsc;
-    const char* actuator = nullptr;
-};
-
-// Fresh records, then slots 0, 1, 3, 5 and 8 in this order.
-StartResult camera_start(const eeprom_operation_table* table, const Scenario& s)
+// A whole camera start through the host model: fresh records in the
+// host's pattern, the maker's default lens-shading record, every slot
+// called. The host's actuator name stays as the fixture configured it.
+zandrel_host::CameraStartResult camera_start(const zandrel_host::PluginOperations& plugin, const Scenario& s,
+                                             const std::vector<uint8_t>& lsc_record)
 {
-    StartResult r;
-    r.ctx = pattern_record(sizeof(calib_context), 0x11);
-    r.af = pattern_record(sizeof(af_tune_record), 0x22);
-    r.golden = pattern_record(sizeof(wb_golden_record), 0x33);
-    r.lsc = pattern_record(LSC_TUNE_MIN_SIZE, 0x44);
-    // Golden gains in the EEPROM's scale, rolloff gains from 1.0 up.
-    uint8_t* lsc = reinterpret_cast<uint8_t*>(r.lsc.data());
-    auto* golden_table = reinterpret_cast<rolloff_table*>(lsc + LSC_GOLDEN_TABLE_OFFSET);
-    for (int p = 0; p < ROLLOFF_PLANE_COUNT; ++p)
-        for (int k = 0; k < ROLLOFF_PLANE_ENTRIES; ++k)
-            golden_table->plane[p][k] = 4095.0f - static_cast<float>((k * 7 + p) % 400);
-    for (int t = 0; t < LSC_ROLLOFF_TABLE_COUNT; ++t) {
-        auto* table_n = reinterpret_cast<rolloff_table*>(lsc + LSC_ROLLOFF_TABLE_OFFSET(t));
-        for (int p = 0; p < ROLLOFF_PLANE_COUNT; ++p)
-            for (int k = 0; k < ROLLOFF_MODE_MESH_ENTRIES; ++k)
-                table_n->plane[p][k] = 1.0f + static_cast<float>((k + 7 * p + t) % 13) / 64.0f;
-    }
-
-    auto* ctx = reinterpret_cast<calib_context*>(r.ctx.data());
-    ctx->crc_flags = s.crc_flags;
-    ctx->eeprom_buf = s.eeprom.data();
-    ctx->wb_golden_ptr = reinterpret_cast<wb_golden_record*>(r.golden.data());
-    ctx->lsc_tune_ptr = r.lsc.data();
-    ctx->af_tune_ptr = reinterpret_cast<af_tune_record*>(r.af.data());
-    ctx->output_width = s.width;
-    ctx->output_height = s.height;
-
-    table->get_calibration_items(ctx);
-    table->format_calibration_data(ctx);
-    table->autofocus_calibration(ctx);
-    table->lensshading_calibration(ctx);
-    table->get_actuator_name(ctx, &r.actuator);
-    // The record pointers are this start's own addresses; everything else
-    // must match byte for byte.
-    ctx->eeprom_buf = nullptr;
-    ctx->wb_golden_ptr = nullptr;
-    ctx->lsc_tune_ptr = nullptr;
-    ctx->af_tune_ptr = nullptr;
-    return r;
+    zandrel_host::CameraStartInput input;
+    input.image = &s.eeprom.bytes();
+    input.crc_flags = s.crc_flags;
+    input.configure_actuator = false;
+    input.width = s.width;
+    input.height = s.height;
+    input.lsc_record = &lsc_record;
+    input.call_all = true;
+    return zandrel_host::camera_start(plugin, input);
 }
 
-bool same_bytes(const StartResult& a, const StartResult& b)
+// The record pointers are each start's own addresses and the host model
+// leaves its pattern there; everything else must match byte for byte.
+bool same_bytes(const zandrel_host::CameraStartResult& a, const zandrel_host::CameraStartResult& b)
 {
-    return a.ctx == b.ctx && a.af == b.af && a.golden == b.golden && a.lsc == b.lsc && a.actuator == b.actuator;
+    return a.context == b.context && a.autofocus == b.autofocus && a.golden_wb == b.golden_wb &&
+           a.lsc_after == b.lsc_after && a.actuator_pointer == b.actuator_pointer;
 }
 
 class Concurrency : public HostTest {
@@ -139,8 +99,10 @@ protected:
         ASSERT_NE(handle_, nullptr) << dlerror();
         auto open_lib = reinterpret_cast<OpenLib>(dlsym(handle_, "zandrel_eeprom_open_lib"));
         ASSERT_NE(open_lib, nullptr) << dlerror();
-        table_ = open_lib();
-        ASSERT_NE(table_, nullptr);
+        plugin_.table = open_lib();
+        ASSERT_NE(plugin_.table, nullptr);
+        plugin_.qorin_actuator = static_cast<const char* const*>(dlsym(handle_, "QORIN_ACTUATOR"));
+        plugin_.velta_actuator = static_cast<const char* const*>(dlsym(handle_, "VELTA_ACTUATOR"));
         ovrada_host_set_actuator_name("wv560");
     }
     void TearDown() override
@@ -151,7 +113,9 @@ protected:
     }
 
     void* handle_ = nullptr;
-    const eeprom_operation_table* table_ = nullptr;
+    zandrel_host::PluginOperations plugin_;
+    // Golden gains in the EEPROM's scale and twelve rolloff tables.
+    const std::vector<uint8_t> lsc_record_ = zandrel_host::make_lsc_record(zandrel_host::Maker::Qorin);
 };
 
 TEST_F(Concurrency, ThreadsGiveTheBytesAndLinesOfOneThread)
@@ -159,13 +123,13 @@ TEST_F(Concurrency, ThreadsGiveTheBytesAndLinesOfOneThread)
     const std::vector<Scenario> all = scenarios();
 
     // One thread alone: the reference bytes and lines of each scenario.
-    std::vector<StartResult> reference;
+    std::vector<zandrel_host::CameraStartResult> reference;
     std::vector<std::vector<std::string>> reference_lines;
     for (const Scenario& s : all) {
         clear_captured_log();
-        reference.push_back(camera_start(table_, s));
+        reference.push_back(camera_start(plugin_, s, lsc_record_));
         reference_lines.push_back(captured_texts());
-        ASSERT_NE(reference.back().actuator, nullptr) << s.name;
+        ASSERT_NE(reference.back().actuator_pointer, nullptr) << s.name;
     }
     // The scenarios differ, so a thread that ran another's would show.
     ASSERT_FALSE(same_bytes(reference[0], reference[1]));
@@ -184,7 +148,7 @@ TEST_F(Concurrency, ThreadsGiveTheBytesAndLinesOfOneThread)
                 std::this_thread::yield();
             for (int n = 0; n < kStartsPerThread; ++n) {
                 const size_t which = static_cast<size_t>(i + n) % all.size();
-                if (!same_bytes(camera_start(table_, all[which]), reference[which]))
+                if (!same_bytes(camera_start(plugin_, all[which], lsc_record_), reference[which]))
                     mismatches[static_cast<size_t>(i)].push_back(n);
             }
         });

@@ -1,6 +1,7 @@
-// One camera start run by the test itself, straight through the linked
-// plug-in, with records filled as the tool fills them (every host byte
-// 0xA5), so that its results can be compared with what the tool reports.
+// One camera start run by the test itself, through the host model and the
+// linked plug-in, with the records the tool's host model fills (every host
+// byte 0xA5), so that its results can be compared with what the tool
+// reports from the plug-in it loads.
 #ifndef ZANDREL_TESTS_DIRECT_START_H
 #define ZANDREL_TESTS_DIRECT_START_H
 
@@ -13,6 +14,7 @@
 #include "zandrel_eeprom.h"
 
 struct DirectStart {
+    // The records as the start left them (the context's pointers cleared).
     std::unique_ptr<calib_context> ctx;
     std::unique_ptr<af_tune_record> af;
     std::unique_ptr<wb_golden_record> golden;
@@ -20,8 +22,8 @@ struct DirectStart {
     std::vector<uint8_t> record_after;
     const char* actuator = nullptr; // what slot 8 stored
     std::vector<std::string> log;   // texts, in order
-    // The golden/unit ratio at the mode mesh, each mesh rescaled with the
-    // plug-in's own rescaler, by channel.
+    // The golden/unit ratio at the mode mesh, from the plug-in's own
+    // working tables, by channel.
     std::array<std::array<float, ROLLOFF_MODE_MESH_ENTRIES>, ROLLOFF_PLANE_COUNT> ratio;
 
     float rolloff_after(int table, int plane, int entry) const;

@@ -18,8 +18,8 @@
 namespace {
 
 using nlohmann::json;
-using zandrel_inspect::make_lsc_record;
-using zandrel_inspect::Maker;
+using zandrel_host::make_lsc_record;
+using zandrel_host::Maker;
 
 // The float the JSON holds (the nearest double of a float, or "inf"/"nan").
 float as_float(const json& j)
@@ -385,3 +385,14 @@ TEST(InspectReport, SampleCommandRemakesTheShippedSamples)
 }
 
 } // namespace
+
+TEST(InspectReport, PluginOptionRunsTheLoadedFilesOwnCode)
+{
+    // The loaded file names the module VELTA only when its call of its own
+    // exported rescaler reaches its own code, not the tool's linked copy.
+    const json unit =
+        run_json({"--json", "-", "--plugin", ZANDREL_SELF_CALLING_PLUGIN, sample_path("qorin.bin")})["units"][0];
+    EXPECT_EQ(unit["module"]["kind_name"].get<std::string>(), "MODULE_VELTA");
+    EXPECT_EQ(unit["module"]["actuator_name"].get<std::string>(), "wv560");
+    EXPECT_EQ(unit["camera_start"]["slots_called"].get<std::vector<int>>(), (std::vector<int>{8}));
+}

@@ -64,50 +64,50 @@ void merge_range(Range& into, const Range& part)
 
 namespace {
 
-void derive_items(UnitReport& r, const Plugin& plugin)
+// Why the plug-in offered or withheld each item, from the flags the host
+// gave, the bytes of the image and the plug-in's own answers (its kind and
+// its log). The plug-in decided; this only explains.
+void explain_items(UnitReport& r, const Plugin& plugin)
 {
     const bool vendor = (r.crc_flags & CRC_MODULEVENDOR_MASK) != 0;
-    const bool golden_eeprom = (r.crc_flags & CRC_GOLDENMODULEDATA_MASK) != 0;
     const bool wb_crc = (r.crc_flags & CRC_WB_MASK) != 0;
     const bool lsc_crc = (r.crc_flags & CRC_LSC_MASK) != 0;
+    for (ItemDecision& item : r.items)
+        item.expected = item.offered; // the tool no longer holds a decision of its own
 
     std::string nothing;
     if (!vendor) {
         nothing = "module-vendor CRC failed (crc_flags bit 0x02 clear): nothing is offered";
     } else if (r.kind == MODULE_NOT_SUPPORTED) {
+        const zandrel_host::PluginOperations& ops = plugin.operations;
         nothing = format("module not supported: maker id 0x%02X is unknown and %s", r.maker_id,
                          r.configured_actuator
                              ? ("the host's actuator \"" + *r.configured_actuator + "\" is neither \"" +
-                                actuator_variable(plugin.qorin_actuator, "?") + "\" nor \"" +
-                                actuator_variable(plugin.velta_actuator, "?") + "\"")
+                                actuator_variable(ops.qorin_actuator, "?") + "\" nor \"" +
+                                actuator_variable(ops.velta_actuator, "?") + "\"")
                                    .c_str()
                              : "the host has no actuator name configured");
     }
     if (!nothing.empty()) {
-        for (ItemDecision& item : r.items) {
-            item.expected = false;
+        for (ItemDecision& item : r.items)
             item.reason = nothing;
-        }
         r.items[CALIB_ITEM_RESERVED].reason = "never offered by this plug-in";
         return;
     }
 
     ItemDecision& af = r.items[CALIB_ITEM_AF];
-    af.expected = golden_eeprom;
-    af.reason = golden_eeprom ? "golden-module data in the EEPROM (crc_flags bit 0x04 set)"
-                              : "golden-module data not in the EEPROM (bit 0x04 clear): golden calibration in "
-                                "software, autofocus withheld";
+    af.reason = r.golden_source == GOLDEN_MODULE_CAL_EEPROM
+                    ? "golden-module data in the EEPROM (crc_flags bit 0x04 set)"
+                    : "golden-module data not in the EEPROM (bit 0x04 clear): golden calibration in "
+                      "software, autofocus withheld";
 
     ItemDecision& wb = r.items[CALIB_ITEM_WB];
     if (!wb_crc) {
-        wb.expected = false;
         wb.reason = "white-balance CRC failed (crc_flags bit 0x08 clear)";
     } else {
-        wb.expected = true;
         wb.reason = "white-balance CRC passed (bit 0x08) and the three unit values are valid";
         for (int k = 0; k < 3; ++k) {
             if (!r.unit_wb[k].valid) {
-                wb.expected = false;
                 wb.reason = format("unit white-balance value %d at byte %zu is 0x%08X, which marks it invalid", k + 1,
                                    r.unit_wb[k].offset, r.unit_wb[k].raw);
                 break;
@@ -116,11 +116,9 @@ void derive_items(UnitReport& r, const Plugin& plugin)
     }
 
     ItemDecision& lsc = r.items[CALIB_ITEM_LSC];
-    lsc.expected = lsc_crc;
     lsc.reason = lsc_crc ? "lens-shading CRC passed (crc_flags bit 0x10 set)"
                          : "lens-shading CRC failed (crc_flags bit 0x10 clear)";
 
-    r.items[CALIB_ITEM_RESERVED].expected = false;
     r.items[CALIB_ITEM_RESERVED].reason = "never offered by this plug-in";
 }
 
@@ -189,11 +187,6 @@ void add_warnings(UnitReport& r)
                         r.rolloff_after_range[c].non_finite));
     }
 
-    for (int i = 0; i < CALIB_ITEM_COUNT; ++i)
-        if (r.items[i].offered != r.items[i].expected)
-            warn(format("the plug-in %s item %d (%s), but crc_flags and the values say it should %sbe offered",
-                        r.items[i].offered ? "offered" : "withheld", i, item_name(i),
-                        r.items[i].expected ? "" : "not "));
     if (r.correction_consistent && !*r.correction_consistent)
         warn("the corrected rolloff tables differ from host table x golden/unit ratio, renormalised");
 }
@@ -266,7 +259,7 @@ const char* decided_by_name(DecidedBy by)
 
 UnitReport inspect_unit(const Plugin& plugin, const std::string& file, ImageFormat format_detected,
                         const std::vector<uint8_t>& image, const StartSettings& settings,
-                        const std::vector<uint8_t>& record, const std::string& record_source)
+                        const std::vector<uint8_t>* record, const std::string& record_source)
 {
     UnitReport r;
     r.file = file;
@@ -276,25 +269,32 @@ UnitReport inspect_unit(const Plugin& plugin, const std::string& file, ImageForm
     r.configured_actuator = settings.actuator;
     r.width = settings.width;
     r.height = settings.height;
-    r.record_source = record_source;
     r.maker_id = image[EEPROM_MAKER_ID_OFFSET];
-    r.golden_source = (settings.crc_flags & CRC_GOLDENMODULEDATA_MASK) ? GOLDEN_MODULE_CAL_EEPROM
-                                                                        : GOLDEN_MODULE_CAL_SOFTWARE;
 
-    // The kind as the plug-in decides it, with the same configured actuator.
-    const Identification id = identify_module(plugin, r.maker_id, settings.actuator);
-    r.kind = id.kind;
-    r.decided_by = id.decided_by;
-
-    CameraStartInput input;
+    zandrel_host::CameraStartInput input;
     input.image = &image;
     input.crc_flags = settings.crc_flags;
     input.actuator = settings.actuator;
     input.width = settings.width;
     input.height = settings.height;
-    input.lsc_record = &record;
+    input.lsc_record = record;
     input.call_all = settings.call_all;
-    CameraStartResult start = run_camera_start(plugin, input);
+    const zandrel_host::CameraStartResult start = zandrel_host::camera_start(plugin.operations, input);
+
+    // The module as the plug-in identified it: slot 8's answer, and
+    // whether it had to ask the host.
+    r.kind = start.kind;
+    r.decided_by = decided_by(start);
+    r.golden_source = *start.golden_source;
+    if (start.default_record_for) {
+        const bool velta = *start.default_record_for == MODULE_VELTA;
+        r.record_source = format("built in, %s lens model: golden table and twelve rolloff tables",
+                                 velta ? "VELTA" : "QORIN");
+        if (*start.default_record_for == MODULE_NOT_SUPPORTED)
+            r.record_source += " (module not supported: QORIN's taken)";
+    } else {
+        r.record_source = record_source;
+    }
 
     r.slots = start.slots;
     r.actuator_name = start.actuator_name;
@@ -319,36 +319,32 @@ UnitReport inspect_unit(const Plugin& plugin, const std::string& file, ImageForm
     std::memcpy(r.wb_ratio2, start.wb_ratio2, sizeof r.wb_ratio2);
     r.wb_ratio3 = start.wb_ratio3;
     r.golden_written = start.golden_written;
-    std::memcpy(r.golden_arrays, start.golden_wb, sizeof r.golden_arrays);
+    std::memcpy(r.golden_arrays, start.golden_arrays, sizeof r.golden_arrays);
 
-    // Lens shading, step by step as the plug-in goes: the unit mesh from the
-    // EEPROM, the golden table converted, both rescaled with the plug-in's
-    // own rescaler, and their ratio.
-    for (int c = 0; c < kChannels; ++c)
-        for (int i = 0; i < kFullNodes; ++i) {
-            r.unit_raw[c][i] = le16(image, EEPROM_LSC_PLANE0_OFFSET + EEPROM_LSC_PLANE_BYTES * c + 2 * i);
-            r.unit_mesh[c][i] = zandrel::fixed_to_float(r.unit_raw[c][i]);
-        }
-    read_full_planes(record, LSC_GOLDEN_TABLE_OFFSET, r.golden_table);
-    read_full_planes(start.lsc_after, LSC_GOLDEN_TABLE_OFFSET, r.golden_table_after);
+    // Lens shading, step by step as the plug-in goes: its own working
+    // tables (unit mesh, golden table divided, both rescaled) and ratio.
+    const zandrel_lsc_working_tables& work = *start.working_tables;
     for (int c = 0; c < kChannels; ++c) {
         for (int i = 0; i < kFullNodes; ++i)
-            r.golden_mesh[c][i] = r.golden_table[c][i] / zandrel::kFixedPointOne;
-        float unit_dst[kFullNodes] = {};
-        float golden_dst[kFullNodes] = {};
-        plugin.scale_mesh(r.unit_mesh[c].data(), unit_dst, settings.width, settings.height);
-        plugin.scale_mesh(r.golden_mesh[c].data(), golden_dst, settings.width, settings.height);
+            r.unit_raw[c][i] = le16(image, EEPROM_LSC_PLANE0_OFFSET + EEPROM_LSC_PLANE_BYTES * c + 2 * i);
+        std::memcpy(r.unit_mesh[c].data(), work.unit_mesh.plane[c], sizeof(float) * kFullNodes);
+        std::memcpy(r.golden_mesh[c].data(), start.golden_divided->plane[c], sizeof(float) * kFullNodes);
         for (int k = 0; k < kModeNodes; ++k) {
-            r.unit_mode[c][k] = unit_dst[k];
-            r.golden_mode[c][k] = golden_dst[k];
-            r.ratio[c][k] = golden_dst[k] / unit_dst[k];
+            r.unit_mode[c][k] = work.unit_work.plane[c][k];
+            r.golden_mode[c][k] = work.golden_work.plane[c][k];
+            r.ratio[c][k] = zandrel_lsc_ratio(work, c, k);
         }
+    }
+    const std::vector<uint8_t>& before = start.lsc_before;
+    read_full_planes(before, LSC_GOLDEN_TABLE_OFFSET, r.golden_table);
+    read_full_planes(start.lsc_after, LSC_GOLDEN_TABLE_OFFSET, r.golden_table_after);
+    for (int c = 0; c < kChannels; ++c) {
         r.unit_stats[c] = mesh_stats(r.unit_mesh[c].data());
         r.golden_stats[c] = mesh_stats(r.golden_mesh[c].data());
         r.ratio_range[c] = range_of(r.ratio[c].data(), kModeNodes);
     }
     for (int n = 0; n < LSC_ROLLOFF_TABLE_COUNT; ++n) {
-        r.rolloff_before.push_back(read_rolloff(record, n));
+        r.rolloff_before.push_back(read_rolloff(before, n));
         r.rolloff_after.push_back(read_rolloff(start.lsc_after, n));
         for (int c = 0; c < kChannels; ++c) {
             merge_range(r.rolloff_before_range[c], range_of(r.rolloff_before[n].mode[c].data(), kModeNodes));
@@ -359,16 +355,16 @@ UnitReport inspect_unit(const Plugin& plugin, const std::string& file, ImageForm
     for (int slot : r.slots)
         r.lsc_applied = r.lsc_applied || slot == 5;
     if (r.lsc_applied && plugin.normalize != nullptr) {
-        // Every table multiplied by the ratio and renormalised by the
-        // plug-in's own normaliser must give what slot 5 left; the golden
-        // table must hold its values divided by 4095.
+        // Every table multiplied by the plug-in's ratio and renormalised by
+        // its own normaliser must give what slot 5 left; the golden table
+        // must hold what the preparation divided.
         bool same = std::memcmp(r.golden_table_after.data(), r.golden_mesh.data(), sizeof r.golden_mesh) == 0;
         for (int n = 0; n < LSC_ROLLOFF_TABLE_COUNT && same; ++n) {
             // A record may end with entry 129 of table 11's last plane; the
             // normaliser reads nothing past it either.
             rolloff_table table{};
             const size_t base = LSC_ROLLOFF_TABLE_OFFSET(n);
-            std::memcpy(&table, &record[base], std::min(sizeof table, record.size() - base));
+            std::memcpy(&table, &before[base], std::min(sizeof table, before.size() - base));
             for (int c = 0; c < kChannels; ++c)
                 for (int k = 0; k < kModeNodes; ++k)
                     table.plane[c][k] = table.plane[c][k] * r.ratio[c][k];
@@ -379,7 +375,7 @@ UnitReport inspect_unit(const Plugin& plugin, const std::string& file, ImageForm
         r.correction_consistent = same;
     }
 
-    derive_items(r, plugin);
+    explain_items(r, plugin);
     add_warnings(r);
     return r;
 }

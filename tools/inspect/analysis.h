@@ -48,7 +48,7 @@ MeshStats mesh_stats(const float* plane);
 
 struct ItemDecision {
     bool offered = false;  // as the plug-in set calib_items
-    bool expected = false; // as the tool derives it from crc_flags and the values
+    bool expected = false; // the plug-in's answer again: the JSON keeps the field
     std::string reason;
 };
 
@@ -102,13 +102,13 @@ struct UnitReport {
 
     // Lens shading.
     std::array<std::array<uint16_t, kFullNodes>, kChannels> unit_raw;
-    FullPlanes unit_mesh;          // unit_raw / 4095
+    FullPlanes unit_mesh;          // unit_raw / 4095, the plug-in's unit mesh
     FullPlanes golden_table;       // the record's golden table as the host filled it (scale 4095)
-    FullPlanes golden_mesh;        // golden_table / 4095
+    FullPlanes golden_mesh;        // golden_table / 4095, as the plug-in divided it
     FullPlanes golden_table_after; // the record's golden table after the start
-    ModePlanes unit_mode;          // unit mesh rescaled by the plug-in's rescaler
+    ModePlanes unit_mode;          // the plug-in's working tables: the unit mesh rescaled
     ModePlanes golden_mode;
-    ModePlanes ratio;              // golden_mode / unit_mode
+    ModePlanes ratio;              // zandrel_lsc_ratio: golden_mode / unit_mode
     std::vector<RolloffTable> rolloff_before;
     std::vector<RolloffTable> rolloff_after;
     bool lsc_applied = false; // slot 5 was called
@@ -134,11 +134,13 @@ struct StartSettings {
     bool call_all;
 };
 
-// Runs one camera start on the image and works out every figure. The record
-// is the host's lens-shading tuning record as it stands before the start.
+// Runs one camera start on the image through the host model and reports
+// its figures. The record is the host's lens-shading tuning record as it
+// stands before the start, described by record_source; null takes the host
+// model's default record for the module's maker.
 UnitReport inspect_unit(const Plugin& plugin, const std::string& file, ImageFormat format,
                         const std::vector<uint8_t>& image, const StartSettings& settings,
-                        const std::vector<uint8_t>& record, const std::string& record_source);
+                        const std::vector<uint8_t>* record, const std::string& record_source);
 
 // Limits outside which a golden/unit ratio is reported as far from 1. Units
 // of one lens design stay within some 10 % of their golden module; a

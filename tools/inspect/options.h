@@ -11,6 +11,11 @@
 
 namespace zandrel_inspect {
 
+// The makers of the synthetic samples, and their images, come from the
+// host model's lens model.
+using zandrel_host::make_sample_image;
+using zandrel_host::Maker;
+
 // Exit statuses: 0 done, 1 an input or output file is bad, 2 the command
 // line is wrong.
 constexpr int kExitOk = 0;

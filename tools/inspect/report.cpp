@@ -81,7 +81,8 @@ void items_section(Text& out, const UnitReport& u)
 
 void autofocus_section(Text& out, const UnitReport& u)
 {
-    out.line("Autofocus words (autofocus tuning record, bytes 1588-1605)");
+    out.line(format("Autofocus words (autofocus tuning record, bytes %zu-%zu)", offsetof(af_tune_record, af_module_id),
+                    offsetof(af_tune_record, af_word8) + sizeof(uint16_t) - 1));
     for (int w = 0; w < 9; ++w) {
         if (u.af_written[w])
             out.line(format("  %-14s %5u  0x%04X  %s", kAfWordNames[w], u.af_words[w], u.af_words[w],

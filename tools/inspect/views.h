@@ -6,7 +6,7 @@
 //                             diverging around 1
 //   <stem>-rolloff-N.png      rolloff table N after the correction, 13 x 10
 //
-// <stem> is the image's file name without its folder and extension.
+// <stem> is the unit's name, unique in the run (files/unit_names.h).
 #ifndef ZANDREL_TOOLS_VIEWS_H
 #define ZANDREL_TOOLS_VIEWS_H
 

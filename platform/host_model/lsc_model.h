@@ -48,8 +48,8 @@
 //     1.00 / 1.00 / 0.96 (TL84) or 1 (D65) for planes 0 .. 3, the whole table
 //     divided by its smallest gain so that this is exactly 1; entries 130 ..
 //     220, which the host does not use, hold 1.0.
-#ifndef ZANDREL_TOOLS_LSC_MODEL_H
-#define ZANDREL_TOOLS_LSC_MODEL_H
+#ifndef ZANDREL_HOST_MODEL_LSC_MODEL_H
+#define ZANDREL_HOST_MODEL_LSC_MODEL_H
 
 #include <cstddef>
 #include <cstdint>
@@ -57,7 +57,7 @@
 
 #include "zandrel_eeprom.h"
 
-namespace zandrel_inspect {
+namespace zandrel_host {
 
 enum class Maker { Qorin, Velta };
 
@@ -76,6 +76,6 @@ std::vector<uint8_t> make_lsc_record(Maker maker);
 // The golden lens's gain at normalised radius r for one plane.
 double golden_gain(Maker maker, int plane, double r);
 
-} // namespace zandrel_inspect
+} // namespace zandrel_host
 
 #endif

@@ -6,7 +6,7 @@
 
 #include "common/le_bytes.h"
 
-namespace zandrel_inspect {
+namespace zandrel_host {
 
 namespace {
 
@@ -210,4 +210,4 @@ std::vector<uint8_t> make_lsc_record(Maker maker)
     return record;
 }
 
-} // namespace zandrel_inspect
+} // namespace zandrel_host

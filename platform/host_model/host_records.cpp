@@ -1,0 +1,70 @@
+#include "host_records.h"
+
+#include <cstring>
+
+namespace zandrel_host {
+
+namespace {
+
+size_t whole_words(size_t bytes)
+{
+    return (bytes + 3) / 4 * 4;
+}
+
+} // namespace
+
+HostRecords::HostRecords(const std::vector<uint8_t>& image, const std::vector<uint8_t>& lsc_record)
+    : lsc_(whole_words(lsc_record.size()), Placement::kAgainstPage),
+      eeprom_(whole_words(image.size()), Placement::kAgainstPage)
+{
+    std::memcpy(lsc_.data(), lsc_record.data(), lsc_record.size());
+    std::memcpy(eeprom_.data(), image.data(), image.size());
+    lsc_.snapshot();
+    eeprom_.snapshot();
+}
+
+void HostRecords::fill_context(uint8_t crc_flags, int32_t width, int32_t height)
+{
+    calib_context* ctx = context_.get();
+    ctx->crc_flags = crc_flags;
+    ctx->eeprom_buf = eeprom_.data();
+    ctx->wb_golden_ptr = golden_wb_.get();
+    ctx->lsc_tune_ptr = lsc_.data();
+    ctx->af_tune_ptr = autofocus_.get();
+    ctx->output_width = width;
+    ctx->output_height = height;
+    context_.snapshot();
+}
+
+void HostRecords::hold()
+{
+    for (int r = 0; r < kHostRecordCount; ++r)
+        record(static_cast<HostRecord>(r)).lock();
+    eeprom_.set_access(Access::kReadOnly);
+}
+
+void HostRecords::release()
+{
+    eeprom_.set_access(Access::kReadWrite);
+    for (int r = 0; r < kHostRecordCount; ++r)
+        record(static_cast<HostRecord>(r)).unlock();
+}
+
+GuardedMemory& HostRecords::record(HostRecord which)
+{
+    switch (which) {
+    case HostRecord::kContext:
+        return context_;
+    case HostRecord::kAutofocus:
+        return autofocus_;
+    case HostRecord::kGoldenWb:
+        return golden_wb_;
+    case HostRecord::kLensShading:
+        return lsc_;
+    case HostRecord::kNameOut:
+        break;
+    }
+    return name_out_;
+}
+
+} // namespace zandrel_host
