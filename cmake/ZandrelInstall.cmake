@@ -53,7 +53,11 @@ configure_file(cmake/zandrel-eeprom.pc.in zandrel-eeprom.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/zandrel-eeprom.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 if(TARGET zandrel-inspect)
-  set_target_properties(zandrel-inspect PROPERTIES INSTALL_RPATH "$ORIGIN/${plugindir_from_bindir}")
+  # The tool links the plug-in's objects too, and with them the log library
+  # (Debian's lives in a folder the loader does not search).
+  set_target_properties(zandrel-inspect PROPERTIES
+    INSTALL_RPATH "$ORIGIN/${plugindir_from_bindir}"
+    INSTALL_RPATH_USE_LINK_PATH ON)
   # Where the installed tool looks for the plug-in, relative to its folder.
   target_compile_definitions(zandrel-inspect PRIVATE
     ZANDREL_INSPECT_PLUGIN_INSTALLED="${plugindir_from_bindir}")

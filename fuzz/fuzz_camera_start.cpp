@@ -18,9 +18,11 @@
 //     host's name location; the autofocus hook nothing). A byte of the
 //     host's that changes, or a field changed by an operation that does not
 //     own it, ends the run.
-//   - values: the item flags, af_module_id, the white-balance ratios and
-//     golden arrays, the module kind and the actuator name follow from the
-//     inputs as the host expects them.
+//   - values: the item flags, af_module_id, the autofocus words, the
+//     white-balance ratios and golden arrays, the module kind, the actuator
+//     name, every rescaled plane, renormalised table and the lens-shading
+//     calibration's golden and rolloff tables are those of the plain
+//     reference (tests/reference) that the tests use too.
 //   - the host: sensor_init_get_actuator_name is asked exactly when the
 //     maker id byte decides nothing.
 //   - the log: every line has the plug-in's form, and each operation prints
@@ -29,30 +31,22 @@
 // only for memory safety and field ownership: what the plug-in does there
 // is its own choice.
 //
-// Input layout (little-endian; reading past the end gives 0):
-//
-//   byte 0       crc_flags
-//   byte 1       bits 0..4: null eeprom_buf, wb_golden_ptr, lsc_tune_ptr,
-//                af_tune_ptr, name_out; bits 5..7: base EEPROM image
-//   byte 2       configured actuator name (kActuatorNames, or from the input)
-//   byte 3       the actuator-name variables: as loaded, moved, swapped,
-//                equal, or null
-//   bytes 4..11  output_width, output_height (any signed 32-bit values)
-//   byte 12      number of calls (at most kMaxCalls), then one byte per call
-//                and the arguments of those that take some (Call below)
-//   (if byte 2 chose the input's own name: one length byte, the name)
-//   the rest     up to kMaxPatches patches of the EEPROM image and the
-//                tables (Patch below), applied before the first call
+// The input layout is in camera_start_input.h, which fuzz_make_seeds writes
+// its seeds with.
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
+#include "camera_start_input.h"
 #include "common/le_bytes.h"
+#include "field_writes.h"
 #include "fuzz_support.h"
+#include "guarded_memory.h"
 #include "log_sink.h"
+#include "lsc_model.h"
 #include "ovrada2_sensor_modules.h"
+#include "reference.h"
 #include "zandrel_eeprom.h"
 
 namespace {
@@ -60,17 +54,14 @@ namespace {
 using zfuzz::ByteReader;
 using zfuzz::GuardedRecord;
 using zfuzz::Span;
+using namespace camera_start_input;
+using zandrel_host::HostRecord;
 
-constexpr size_t kGoldenTable = 12; // table index 12 stands for the golden table
-constexpr size_t kTables = 13;
-constexpr size_t kMaxCalls = 16;
 // Work per input stays bounded: a lens-shading call is eight plane
 // rescales, by far the dearest operation, and its second call on the same
 // record already shows everything a repeated call changes.
 constexpr unsigned kMaxLensShadingCalls = 2;
 constexpr unsigned kMaxPlaneRescales = 4;
-// Bytes after this many patches are ignored.
-constexpr unsigned kMaxPatches = 32;
 
 size_t table_offset(size_t table)
 {
@@ -89,88 +80,52 @@ size_t owned_entries(size_t table)
     return table == kGoldenTable ? ROLLOFF_PLANE_ENTRIES : ROLLOFF_MODE_MESH_ENTRIES;
 }
 
-std::vector<Span> lens_shading_fields()
+// What the operation in `slot` may write into `record` on a path: the host
+// model's field table, looked up once per path. Calls that are no slot of
+// the plug-in's (slot -1: identification, the golden source, the host's
+// own routine) may write nothing.
+const std::vector<Span>& writes(int slot, HostRecord record, module_kind kind = MODULE_NOT_SUPPORTED,
+                                bool golden_due = false)
 {
-    std::vector<Span> owned;
-    for (size_t t = 0; t < kTables; ++t)
-        for (size_t p = 0; p < ROLLOFF_PLANE_COUNT; ++p)
-            owned.push_back(Span{plane_offset(t, p), owned_entries(t) * sizeof(float)});
-    return owned;
+    constexpr int kSlots = 9;
+    constexpr int kKinds = 4; // kAnyModule and the three module kinds
+    static const std::vector<Span> kNothing;
+    static std::vector<Span> table[kSlots][zandrel_host::kHostRecordCount][kKinds][2];
+    static bool looked_up[kSlots][zandrel_host::kHostRecordCount][kKinds][2];
+    if (slot < 0 || slot >= kSlots || kind < zandrel_host::kAnyModule || kind > MODULE_NOT_SUPPORTED)
+        return kNothing;
+    const int r = static_cast<int>(record);
+    const int k = kind - zandrel_host::kAnyModule;
+    if (!looked_up[slot][r][k][golden_due]) {
+        table[slot][r][k][golden_due] = zandrel_host::writable_spans(slot, record, {kind, golden_due});
+        looked_up[slot][r][k][golden_due] = true;
+    }
+    return table[slot][r][k][golden_due];
 }
 
 #define FIELD_SPAN(type, field) Span{offsetof(type, field), sizeof(((type*)nullptr)->field)}
-#define FIELDS_SPAN(type, first, last)                                                                       \
-    Span{offsetof(type, first), offsetof(type, last) + sizeof(((type*)nullptr)->last) - offsetof(type, first)}
 
-// What each operation may write, by record.
-const Span kItemsContext[] = {FIELD_SPAN(calib_context, calib_items)};
-const Span kFormatContext[] = {FIELDS_SPAN(calib_context, wb_ratio1, wb_ratio3)};
-const Span kItemsAutofocus[] = {FIELD_SPAN(af_tune_record, af_module_id)};
-const Span kQorinAutofocus[] = {FIELDS_SPAN(af_tune_record, infinity_pos1, af_word5),
-                                FIELDS_SPAN(af_tune_record, af_word7, af_word8)};
-const Span kVeltaAutofocus[] = {FIELDS_SPAN(af_tune_record, infinity_pos1, af_word6)};
-const Span kAnyMakerAutofocus[] = {FIELDS_SPAN(af_tune_record, infinity_pos1, af_word8)};
-const Span kGoldenArrays[] = {FIELDS_SPAN(wb_golden_record, golden_wb1, golden_wb3)};
-const Span kNameOut[] = {Span{0, sizeof(const char*)}};
+// The EEPROM image: exactly EEPROM_MIN_SIZE bytes of the host model's
+// memory, ending where an inaccessible page begins, so that the first byte
+// past the image faults in every build, and read-only while the plug-in
+// runs, so that a store faults too. Under AddressSanitizer the bytes in
+// front of it, on its first page, are poisoned as well.
+struct EepromPage {
+    zandrel_host::GuardedMemory memory{EEPROM_MIN_SIZE, zandrel_host::Placement::kAgainstPage};
 
-// The EEPROM image: exactly EEPROM_MIN_SIZE bytes, ending where an
-// inaccessible page begins, so that the first byte past the image faults in
-// every build; the bytes in front of it are poisoned under
-// AddressSanitizer. The plug-in gets a read-only view of it, so a store
-// faults too. The harness writes through a second, writable mapping of the
-// same memory (or, where no such mapping can be had, lifts the protection
-// while it fills the image).
-class EepromPage {
-public:
     EepromPage()
     {
-        page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-        bytes_ = (EEPROM_MIN_SIZE + page_ - 1) / page_ * page_;
-        void* reserve = mmap(nullptr, bytes_ + 2 * page_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        ZFUZZ_CHECK(reserve != MAP_FAILED);
-        base_ = static_cast<uint8_t*>(reserve) + page_;
-        uint8_t* writer = nullptr;
-        const int fd = memfd_create("eeprom", 0);
-        if (fd >= 0 && ftruncate(fd, static_cast<off_t>(bytes_)) == 0 &&
-            mmap(base_, bytes_, PROT_READ, MAP_SHARED | MAP_FIXED, fd, 0) == base_) {
-            void* w = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-            ZFUZZ_CHECK(w != MAP_FAILED);
-            writer = static_cast<uint8_t*>(w);
-        }
-        if (fd >= 0)
-            close(fd);
-        if (writer == nullptr) {
-            ZFUZZ_CHECK(mprotect(base_, bytes_, PROT_READ | PROT_WRITE) == 0);
-            protect_ = true;
-        }
-        uint8_t* image = base_ + bytes_ - EEPROM_MIN_SIZE;
-        image_ = image;
-        fill_ = writer != nullptr ? writer + bytes_ - EEPROM_MIN_SIZE : image;
-        zfuzz::poison(base_, static_cast<size_t>(image - base_));
+        const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+        const uintptr_t start = reinterpret_cast<uintptr_t>(memory.data()) / page * page;
+        zfuzz::poison(reinterpret_cast<const void*>(start), reinterpret_cast<uintptr_t>(memory.data()) - start);
     }
     // What the plug-in reads.
-    const uint8_t* image() const { return image_; }
+    const uint8_t* image() const { return memory.data(); }
     // The same bytes, for the harness to fill between writable() and
     // read_only().
-    uint8_t* fill() { return fill_; }
-    void writable()
-    {
-        if (protect_)
-            ZFUZZ_CHECK(mprotect(base_, bytes_, PROT_READ | PROT_WRITE) == 0);
-    }
-    void read_only()
-    {
-        if (protect_)
-            ZFUZZ_CHECK(mprotect(base_, bytes_, PROT_READ) == 0);
-    }
-
-private:
-    size_t page_ = 0;
-    size_t bytes_ = 0;
-    bool protect_ = false;
-    uint8_t* base_ = nullptr;
-    const uint8_t* image_ = nullptr;
-    uint8_t* fill_ = nullptr;
+    uint8_t* fill() { return memory.data(); }
+    void writable() { memory.set_access(zandrel_host::Access::kReadWrite); }
+    void read_only() { memory.set_access(zandrel_host::Access::kReadOnly); }
 };
 
 // A module as it leaves the factory: known maker, autofocus positions,
@@ -193,70 +148,43 @@ void plausible_image(uint8_t* image, uint8_t maker_id)
         zandrel::write_le16(image + EEPROM_LSC_PLANE0_OFFSET + 2 * i, EEPROM_FIXED_POINT_ONE);
 }
 
-constexpr unsigned kBaseImages = 8;
-
 void build_base_image(uint8_t* image, unsigned base)
 {
     switch (base) {
-    case 0: // blank
+    case kBlankImage:
         memset(image, 0, EEPROM_MIN_SIZE);
         break;
-    case 1: // erased
+    case kErasedImage:
         memset(image, 0xFF, EEPROM_MIN_SIZE);
         break;
-    case 2:
+    case kQorinImage:
         plausible_image(image, 'O');
         break;
-    case 3:
+    case kVeltaImage:
         plausible_image(image, 'S');
         break;
-    case 4: // noise
+    case kNoiseImage:
         for (size_t i = 0; i < EEPROM_MIN_SIZE; ++i)
             image[i] = static_cast<uint8_t>(i * 37u + 11u);
         break;
-    case 5: // a shaded lens: gains from about 0.7 to 1.2
+    case kShadedImage: // gains from about 0.7 to 1.2
         plausible_image(image, 'E');
         for (int i = 0; i < EEPROM_LSC_PLANE_COUNT * EEPROM_LSC_MESH_NODES; ++i)
             zandrel::write_le16(image + EEPROM_LSC_PLANE0_OFFSET + 2 * i, static_cast<uint16_t>(3000 + (i * 13) % 2000));
         break;
-    case 6: // maker unknown: the configured actuator decides
+    case kUnknownIdImage: // the configured actuator decides
         plausible_image(image, 0x12);
         break;
-    default: // a unit mesh of zeros: infinite ratios
+    default: // kZeroMeshImage: infinite ratios
         plausible_image(image, 'C');
         memset(image + EEPROM_LSC_PLANE0_OFFSET, 0, EEPROM_LSC_PLANE_COUNT * EEPROM_LSC_PLANE_BYTES);
         break;
     }
 }
 
-// Actuator names the host may be configured with: the two real ones, near
-// misses, an empty one and none at all. The last choice takes its bytes
-// from the input.
-const char* const kActuatorNames[] = {
-    nullptr, "ak7345", "wv560", "AK7345", "ak7345 ", "wv56", "", "ak73450", "wv560\n", " wv560", "ak7344",
-};
-constexpr size_t kActuatorNameChoices = sizeof kActuatorNames / sizeof kActuatorNames[0] + 1;
-
 // Strings the host may re-point the actuator variables to.
 const char kMovedQorin[] = "ak7345";
 const char kMovedVelta[] = "wv560";
-
-enum Call : uint8_t {
-    kItems,            // slot 0
-    kFormat,           // slot 1
-    kAutofocus,        // slot 3
-    kLensShading,      // slot 5
-    kActuatorName,     // slot 8
-    kHostWhiteBalance, // slot 4, the host's own routine
-    kCheckModuleInfo,  // zandrel_check_module_info(next byte)
-    kGoldenSource,     // zandrel_goldenmodulecalibration_type
-    kRescalePlane,     // mesh_rolloff_V4_ScaleMesh_latest: golden plane (next byte) to a plane (next byte)
-    kNormalizeTable,   // zandrel_normalize_rolloff_table(table of next byte)
-    kNewSensorMode,    // the host changes output_width and output_height (next 8 bytes)
-    kCameraStart,      // slots 0, 1, 3, 5, 8 in this order
-    kNullContext,      // every operation with a null context
-    kCallKinds
-};
 
 struct CallStep {
     uint8_t call;
@@ -266,32 +194,23 @@ struct CallStep {
     int32_t height;
 };
 
-enum Patch : uint8_t {
-    kEepromBytes,  // u16 offset, u8 count, bytes
-    kEepromFill,   // u16 offset, u16 count, u8 value
-    kEepromFill16, // u16 offset, u16 count of words, u16 value
-    kTableValues,  // u8 table, u8 plane, u8 entry, u8 count, count x 4 bytes
-    kTableFill,    // u8 table (13: all), u8 plane (4: all), u32 bit pattern
-    kPatchKinds
-};
-
 struct Harness {
     EepromPage eeprom;
     uint8_t base_images[kBaseImages][EEPROM_MIN_SIZE];
-    GuardedRecord ctx{sizeof(calib_context),
-                      {FIELD_SPAN(calib_context, calib_items), FIELD_SPAN(calib_context, wb_ratio1),
-                       FIELD_SPAN(calib_context, wb_ratio2), FIELD_SPAN(calib_context, wb_ratio3)},
+    GuardedRecord ctx{sizeof(calib_context), zandrel_host::plugin_fields(HostRecord::kContext),
                       {FIELD_SPAN(calib_context, crc_flags), FIELD_SPAN(calib_context, eeprom_buf),
                        FIELD_SPAN(calib_context, wb_golden_ptr), FIELD_SPAN(calib_context, lsc_tune_ptr),
                        FIELD_SPAN(calib_context, af_tune_ptr), FIELD_SPAN(calib_context, output_width),
                        FIELD_SPAN(calib_context, output_height)},
                       0x11};
-    GuardedRecord af{sizeof(af_tune_record), {FIELDS_SPAN(af_tune_record, af_module_id, af_word8)}, {}, 0x22};
-    GuardedRecord golden{sizeof(wb_golden_record), {FIELDS_SPAN(wb_golden_record, golden_wb1, golden_wb3)}, {}, 0x33};
-    GuardedRecord lsc{LSC_TUNE_MIN_SIZE, lens_shading_fields(), {}, 0x44};
-    GuardedRecord name_out{sizeof(const char*), {Span{0, sizeof(const char*)}}, {}, 0x55};
+    GuardedRecord af{sizeof(af_tune_record), zandrel_host::plugin_fields(HostRecord::kAutofocus), {}, 0x22};
+    GuardedRecord golden{sizeof(wb_golden_record), zandrel_host::plugin_fields(HostRecord::kGoldenWb), {}, 0x33};
+    GuardedRecord lsc{LSC_TUNE_MIN_SIZE, zandrel_host::plugin_fields(HostRecord::kLensShading), {}, 0x44};
+    GuardedRecord name_out{sizeof(const char*), zandrel_host::plugin_fields(HostRecord::kNameOut), {}, 0x55};
     bool lsc_changed = true; // the owned tables may differ from their defaults
-    char custom_name[32] = {};
+    // The lens-shading record as the reference leaves it after a calibration.
+    alignas(rolloff_table) uint8_t expected_lsc[LSC_TUNE_MIN_SIZE];
+    char custom_name[kCustomNameBytes] = {};
     const char* loaded_qorin = QORIN_ACTUATOR;
     const char* loaded_velta = VELTA_ACTUATOR;
 
@@ -304,15 +223,12 @@ struct Harness {
         name_out.set_name("name_out");
         for (unsigned b = 0; b < kBaseImages; ++b)
             build_base_image(base_images[b], b);
-        // Default tables: golden gains of 1.0 in the EEPROM's scale, rolloff
-        // gains from 1.0 up.
-        for (size_t t = 0; t < kTables; ++t)
-            for (size_t p = 0; p < ROLLOFF_PLANE_COUNT; ++p)
-                for (size_t k = 0; k < owned_entries(t); ++k) {
-                    const float v =
-                        t == kGoldenTable ? 4095.0f : 1.0f + static_cast<float>((k + 7 * p + t) % 13) / 64.0f;
-                    lsc.set_default(plane_offset(t, p) + k * sizeof(float), &v, sizeof v);
-                }
+        // The tables of the host model's default lens-shading record: a
+        // golden lens in the EEPROM's scale, twelve renormalised rolloff
+        // tables. The host's own bytes keep the record's pattern.
+        const std::vector<uint8_t> record = zandrel_host::make_lsc_record(zandrel_host::Maker::Qorin);
+        for (const Span& s : lsc.owned())
+            lsc.set_default(s.offset, record.data() + s.offset, s.size);
     }
 
     calib_context* context() { return reinterpret_cast<calib_context*>(ctx.record()); }
@@ -378,11 +294,11 @@ bool apply_patches(Harness& h, ByteReader& in)
         }
         default: { // kTableFill
             const size_t t = in.u8() % (kTables + 1);
-            const size_t p = in.u8() % (ROLLOFF_PLANE_COUNT + 1);
+            const size_t p = in.u8() % (kAllPlanes + 1);
             const uint32_t bits = in.u32();
             for (size_t ti = 0; ti < kTables; ++ti)
                 for (size_t pi = 0; pi < ROLLOFF_PLANE_COUNT; ++pi)
-                    if ((t == kTables || t == ti) && (p == ROLLOFF_PLANE_COUNT || p == pi))
+                    if ((t == kTables || t == ti) && (p == kAllPlanes || p == pi))
                         zfuzz::raw_fill32(h.plane(ti, pi), bits, owned_entries(ti));
             break;
         }
@@ -391,65 +307,9 @@ bool apply_patches(Harness& h, ByteReader& in)
     return tables;
 }
 
-bool fixed_id(uint8_t id)
+bool lines_are(const reference::LogLines& lines)
 {
-    return id == 0x4F || id == 0x44 || id == 0x45 || id == 0x43 || id == 0x53;
-}
-
-bool same_name(const char* a, const char* b)
-{
-    return a != nullptr && b != nullptr && strcmp(a, b) == 0;
-}
-
-// The module kind as the host expects it: the five ids decide, then the
-// configured name compared whole with the current variables. A null name or
-// variable matches nothing.
-module_kind expected_kind(uint8_t id, const char* configured)
-{
-    if (id == 0x4F || id == 0x44 || id == 0x45)
-        return MODULE_QORIN;
-    if (id == 0x43 || id == 0x53)
-        return MODULE_VELTA;
-    if (same_name(configured, QORIN_ACTUATOR))
-        return MODULE_QORIN;
-    if (same_name(configured, VELTA_ACTUATOR))
-        return MODULE_VELTA;
-    return MODULE_NOT_SUPPORTED;
-}
-
-const char* expected_name(module_kind kind)
-{
-    return kind == MODULE_QORIN ? QORIN_ACTUATOR : kind == MODULE_VELTA ? VELTA_ACTUATOR : nullptr;
-}
-
-bool wb_valid(uint32_t v)
-{
-    return v != 0 && v != 0xFFFFFFFFu;
-}
-
-float fixed_to_float(uint32_t v)
-{
-    return static_cast<float>(v) / 4095.0f;
-}
-
-// Bit for bit, unlike ==: a NaN equals the same NaN, and -0.0 differs from 0.0.
-bool same_bits(float a, float b)
-{
-    return memcmp(&a, &b, sizeof a) == 0;
-}
-
-bool all_entries(const float* array, size_t n, float value)
-{
-    for (size_t i = 0; i < n; ++i)
-        if (!same_bits(array[i], value))
-            return false;
-    return true;
-}
-
-template <size_t N>
-bool lines_are(const int (&numbers)[N])
-{
-    return zfuzz::log_sink_lines_are(numbers, N);
+    return zfuzz::log_sink_lines_are(lines.numbers, lines.count);
 }
 
 bool no_lines()
@@ -557,23 +417,22 @@ private:
     unsigned host_name_calls(const Before& b) const { return ovrada_host_actuator_name_calls() - b.host_name_calls; }
 
     // An identification asks the host exactly when the id decides nothing.
-    unsigned asks_for(uint8_t id) const { return fixed_id(id) ? 0u : 1u; }
+    unsigned asks_for(uint8_t id) const { return reference::maker_id_decides(id) ? 0u : 1u; }
 
-    // The records other than the lens-shading one, after operation `op`.
-    void settle(const char* op, const Span* ctx, size_t nctx, const Span* af, size_t naf, bool golden, bool name)
+    // The actuator names as the host has them during this run.
+    reference::ActuatorNames names() const { return reference::ActuatorNames{configured_, QORIN_ACTUATOR, VELTA_ACTUATOR}; }
+    module_kind kind_of(uint8_t id) const { return reference::module_kind_for(id, names()); }
+
+    // The records other than the lens-shading one, after operation `op` in
+    // `slot` took the path of `kind` (and of golden arrays due or not).
+    void settle(const char* op, int slot, module_kind kind = MODULE_NOT_SUPPORTED, bool golden_due = false)
     {
-        h_.ctx.settle(op, ctx, nctx);
-        h_.af.settle(op, af, naf);
-        if (golden)
-            h_.golden.settle(op, kGoldenArrays, 1);
-        else
-            h_.golden.settle_none(op);
-        if (name)
-            h_.name_out.settle(op, kNameOut, 1);
-        else
-            h_.name_out.settle_none(op);
+        h_.ctx.settle(op, writes(slot, HostRecord::kContext, kind, golden_due));
+        h_.af.settle(op, writes(slot, HostRecord::kAutofocus, kind, golden_due));
+        h_.golden.settle(op, writes(slot, HostRecord::kGoldenWb, kind, golden_due));
+        h_.name_out.settle(op, writes(slot, HostRecord::kNameOut, kind, golden_due));
     }
-    void settle_nothing(const char* op) { settle(op, nullptr, 0, nullptr, 0, false, false); }
+    void settle_nothing(const char* op) { settle(op, -1); }
 
     // The lens-shading record belongs to the lens-shading operation, the
     // rescaler and the renormalisation alone. Under AddressSanitizer it is
@@ -615,46 +474,21 @@ private:
     {
         const Before b = before();
         table_->get_calibration_items(ctx_);
-        settle("zandrel_get_calibration_items", kItemsContext, 1, kItemsAutofocus, 1, false, false);
+        settle("zandrel_get_calibration_items", 0);
         const uint32_t* items = ctx_->calib_items;
         for (int i = 0; i < CALIB_ITEM_COUNT; ++i)
             ZFUZZ_CHECK(items[i] <= 1);
         ZFUZZ_CHECK(items[CALIB_ITEM_RESERVED] == 0);
-        if ((crc_ & CRC_MODULEVENDOR_MASK) == 0) {
-            static const int kLines[] = {567, 617};
-            ZFUZZ_CHECK(lines_are(kLines));
-            expect_items(0, 0, 0, 0);
-            ZFUZZ_CHECK(host_name_calls(b) == 0);
-            return;
-        }
-        if (image_ == nullptr)
+        if ((crc_ & CRC_MODULEVENDOR_MASK) != 0 && image_ == nullptr)
             return; // the host always gives an image
-        const uint8_t id = image_[EEPROM_MAKER_ID_OFFSET];
-        ZFUZZ_CHECK(host_name_calls(b) == asks_for(id));
-        if (expected_kind(id, configured_) == MODULE_NOT_SUPPORTED) {
-            static const int kLines[] = {570, 574, 617};
-            ZFUZZ_CHECK(lines_are(kLines));
-            expect_items(0, 0, 0, 0);
-            return;
-        }
-        const bool golden_in_eeprom = (crc_ & CRC_GOLDENMODULEDATA_MASK) != 0;
-        static const int kEepromLines[] = {570, 576, 583, 592, 609, 614};
-        static const int kSoftwareLines[] = {570, 576, 580, 596, 609, 614};
-        ZFUZZ_CHECK(golden_in_eeprom ? lines_are(kEepromLines) : lines_are(kSoftwareLines));
-        const bool wb = (crc_ & CRC_WB_MASK) != 0 && wb_valid(zandrel::read_le32(image_ + EEPROM_UNIT_WB1_OFFSET)) &&
-                        wb_valid(zandrel::read_le32(image_ + EEPROM_UNIT_WB2_OFFSET)) &&
-                        wb_valid(zandrel::read_le32(image_ + EEPROM_UNIT_WB3_OFFSET));
-        expect_items(golden_in_eeprom ? 1 : 0, wb ? 1 : 0, (crc_ & CRC_LSC_MASK) ? 1 : 0,
-                     golden_in_eeprom ? id : 0);
-    }
-
-    void expect_items(uint32_t af, uint32_t wb, uint32_t lsc, uint16_t module_id)
-    {
-        ZFUZZ_CHECK(ctx_->calib_items[CALIB_ITEM_AF] == af);
-        ZFUZZ_CHECK(ctx_->calib_items[CALIB_ITEM_WB] == wb);
-        ZFUZZ_CHECK(ctx_->calib_items[CALIB_ITEM_LSC] == lsc);
+        const uint8_t id = image_ != nullptr ? image_[EEPROM_MAKER_ID_OFFSET] : 0;
+        const reference::Items expected = reference::calibration_items(crc_, image_, kind_of(id));
+        ZFUZZ_CHECK(lines_are(expected.lines));
+        ZFUZZ_CHECK(host_name_calls(b) == (expected.identifies ? asks_for(id) : 0u));
+        for (int i = 0; i < CALIB_ITEM_COUNT; ++i)
+            ZFUZZ_CHECK(items[i] == expected.items[i]);
         if (af_ != nullptr)
-            ZFUZZ_CHECK(af_->af_module_id == module_id);
+            ZFUZZ_CHECK(af_->af_module_id == expected.af_module_id);
     }
 
     void format()
@@ -663,58 +497,41 @@ private:
         table_->format_calibration_data(ctx_);
         const char* op = "zandrel_format_calibration_data";
         if (image_ == nullptr) {
-            settle(op, kFormatContext, 1, kAnyMakerAutofocus, 1, true, false);
+            settle(op, 1, zandrel_host::kAnyModule, true);
             return;
         }
         const uint8_t id = image_[EEPROM_MAKER_ID_OFFSET];
-        const module_kind kind = expected_kind(id, configured_);
-        const bool golden_due = (crc_ & CRC_GOLDENMODULEDATA_MASK) != 0 &&
-                                wb_valid(zandrel::read_le32(image_ + EEPROM_GOLDEN_WB1_OFFSET)) &&
-                                wb_valid(zandrel::read_le32(image_ + EEPROM_GOLDEN_WB2_OFFSET)) &&
-                                wb_valid(zandrel::read_le32(image_ + EEPROM_GOLDEN_WB3_OFFSET));
-        if (kind == MODULE_QORIN)
-            settle(op, kFormatContext, 1, kQorinAutofocus, 2, golden_due, false);
-        else if (kind == MODULE_VELTA)
-            settle(op, kFormatContext, 1, kVeltaAutofocus, 1, golden_due, false);
-        else
-            settle(op, kFormatContext, 1, nullptr, 0, golden_due, false);
+        const module_kind kind = kind_of(id);
+        const reference::WhiteBalance wb = reference::white_balance(crc_, image_);
+        settle(op, 1, kind, wb.golden_written);
         ZFUZZ_CHECK(host_name_calls(b) == asks_for(id));
 
         // The autofocus lines; a valid golden record missing is not the
         // host's way, and may add a line of the plug-in's choosing.
-        static const int kQorinNull[] = {660};
-        static const int kVeltaNull[] = {632};
-        static const int kVelta[] = {643, 644};
-        const int* lines = nullptr;
-        unsigned count = 0;
-        if (kind == MODULE_QORIN && af_ == nullptr) {
-            lines = kQorinNull;
-            count = 1;
-        } else if (kind == MODULE_VELTA) {
-            lines = af_ == nullptr ? kVeltaNull : kVelta;
-            count = af_ == nullptr ? 1 : 2;
-        }
-        if (golden_due && golden_ == nullptr) {
-            ZFUZZ_CHECK(zfuzz::log_sink_lines() >= count);
-            for (unsigned i = 0; i < count; ++i)
-                ZFUZZ_CHECK(zfuzz::log_sink_line_number(i) == lines[i]);
+        const reference::LogLines lines = reference::format_lines(kind, af_ != nullptr);
+        if (wb.golden_written && golden_ == nullptr) {
+            ZFUZZ_CHECK(zfuzz::log_sink_lines() >= lines.count);
+            for (unsigned i = 0; i < lines.count; ++i)
+                ZFUZZ_CHECK(zfuzz::log_sink_line_number(i) == lines.numbers[i]);
         } else {
-            ZFUZZ_CHECK(zfuzz::log_sink_lines_are(lines, count));
+            ZFUZZ_CHECK(lines_are(lines));
         }
 
-        ZFUZZ_CHECK(all_entries(ctx_->wb_ratio1, WB_RATIO_ENTRIES,
-                                fixed_to_float(zandrel::read_le32(image_ + EEPROM_UNIT_WB1_OFFSET))));
-        ZFUZZ_CHECK(all_entries(ctx_->wb_ratio2, WB_RATIO_ENTRIES,
-                                fixed_to_float(zandrel::read_le32(image_ + EEPROM_UNIT_WB2_OFFSET))));
-        ZFUZZ_CHECK(same_bits(ctx_->wb_ratio3, fixed_to_float(zandrel::read_le32(image_ + EEPROM_UNIT_WB3_OFFSET))));
-        if (golden_due && golden_ != nullptr) {
-            // The second and third values go crossed: 648 to golden_wb3.
-            ZFUZZ_CHECK(all_entries(golden_->golden_wb1, WB_RATIO_ENTRIES,
-                                    fixed_to_float(zandrel::read_le32(image_ + EEPROM_GOLDEN_WB1_OFFSET))));
-            ZFUZZ_CHECK(all_entries(golden_->golden_wb3, WB_RATIO_ENTRIES,
-                                    fixed_to_float(zandrel::read_le32(image_ + EEPROM_GOLDEN_WB2_OFFSET))));
-            ZFUZZ_CHECK(all_entries(golden_->golden_wb2, WB_RATIO_ENTRIES,
-                                    fixed_to_float(zandrel::read_le32(image_ + EEPROM_GOLDEN_WB3_OFFSET))));
+        // Which autofocus words are written is settled above; here their values.
+        if (af_ != nullptr) {
+            const reference::AutofocusWords words = reference::autofocus_words(kind, image_);
+            const uint16_t* record_words = &af_->af_module_id;
+            for (int w = 0; w < reference::kAutofocusWords; ++w)
+                if (words.written[w])
+                    ZFUZZ_CHECK(record_words[w] == words.value[w]);
+        }
+        ZFUZZ_CHECK(zfuzz::all_bits(ctx_->wb_ratio1, WB_RATIO_ENTRIES, wb.ratio1));
+        ZFUZZ_CHECK(zfuzz::all_bits(ctx_->wb_ratio2, WB_RATIO_ENTRIES, wb.ratio2));
+        ZFUZZ_CHECK(zfuzz::all_bits(&ctx_->wb_ratio3, 1, wb.ratio3));
+        if (wb.golden_written && golden_ != nullptr) {
+            ZFUZZ_CHECK(zfuzz::all_bits(golden_->golden_wb1, WB_RATIO_ENTRIES, wb.golden1));
+            ZFUZZ_CHECK(zfuzz::all_bits(golden_->golden_wb2, WB_RATIO_ENTRIES, wb.golden2));
+            ZFUZZ_CHECK(zfuzz::all_bits(golden_->golden_wb3, WB_RATIO_ENTRIES, wb.golden3));
         }
     }
 
@@ -727,42 +544,44 @@ private:
             return;
         const uint8_t id = image_[EEPROM_MAKER_ID_OFFSET];
         ZFUZZ_CHECK(host_name_calls(b) == asks_for(id));
-        static const int kQorin[] = {740, 741};
-        static const int kVelta[] = {743, 744};
-        switch (expected_kind(id, configured_)) {
-        case MODULE_QORIN:
-            ZFUZZ_CHECK(lines_are(kQorin));
-            break;
-        case MODULE_VELTA:
-            ZFUZZ_CHECK(lines_are(kVelta));
-            break;
-        default:
-            ZFUZZ_CHECK(no_lines());
-            break;
-        }
+        ZFUZZ_CHECK(lines_are(reference::autofocus_hook_lines(kind_of(id))));
     }
 
+    // The lens-shading record after the calibration, as the reference has
+    // it. Only the owned tables are compared: every other byte is checked
+    // as the host's.
     void lens_shading()
     {
         if (++lens_shading_calls_ > kMaxLensShadingCalls)
             return;
         const char* op = "zandrel_lensshading_calibration";
-        const std::vector<Span>& owned = h_.lsc.owned();
+        const bool host_path = image_ != nullptr && !lsc_null_;
+        const std::vector<Span>& owned = writes(5, HostRecord::kLensShading);
         open_lsc(op, owned.data(), owned.size());
+        // The reference reads and writes only the owned tables.
+        if (host_path) {
+            for (const Span& s : owned)
+                zfuzz::raw_copy(h_.expected_lsc + s.offset, h_.lsc.record() + s.offset, s.size);
+            reference::lens_shading_calibration(image_, h_.expected_lsc, ctx_->output_width, ctx_->output_height);
+        }
         const Before b = before();
         table_->lensshading_calibration(ctx_);
         settle_nothing(op);
+        if (host_path) {
+            ZFUZZ_CHECK(no_lines());
+            for (const Span& s : owned)
+                ZFUZZ_CHECK(zfuzz::raw_same_values(h_.lsc.record() + s.offset, h_.expected_lsc + s.offset,
+                                                   s.size / sizeof(float)));
+        }
         close_lsc(op, owned.data(), owned.size());
         ZFUZZ_CHECK(host_name_calls(b) == 0);
-        if (image_ != nullptr && !lsc_null_)
-            ZFUZZ_CHECK(no_lines());
     }
 
     void actuator_name()
     {
         const Before b = before();
         const char* returned = table_->get_actuator_name(ctx_, name_out_);
-        settle("zandrel_get_actuator_name", nullptr, 0, nullptr, 0, false, true);
+        settle("zandrel_get_actuator_name", 8);
         if (name_out_ != nullptr)
             ZFUZZ_CHECK(*name_out_ == returned);
         if (image_ == nullptr) {
@@ -771,7 +590,7 @@ private:
         }
         const uint8_t id = image_[EEPROM_MAKER_ID_OFFSET];
         ZFUZZ_CHECK(host_name_calls(b) == asks_for(id));
-        ZFUZZ_CHECK(returned == expected_name(expected_kind(id, configured_)));
+        ZFUZZ_CHECK(returned == reference::actuator_name_for(kind_of(id), names()));
         ZFUZZ_CHECK(no_lines());
     }
 
@@ -789,7 +608,7 @@ private:
         const Before b = before();
         const module_kind kind = zandrel_check_module_info(id);
         settle_nothing("zandrel_check_module_info");
-        ZFUZZ_CHECK(kind == expected_kind(id, configured_));
+        ZFUZZ_CHECK(kind == kind_of(id));
         ZFUZZ_CHECK(host_name_calls(b) == asks_for(id));
         ZFUZZ_CHECK(no_lines());
     }
@@ -799,8 +618,7 @@ private:
         const Before b = before();
         const golden_cal_source source = zandrel_goldenmodulecalibration_type(ctx_);
         settle_nothing("zandrel_goldenmodulecalibration_type");
-        ZFUZZ_CHECK(source ==
-                    ((crc_ & CRC_GOLDENMODULEDATA_MASK) ? GOLDEN_MODULE_CAL_EEPROM : GOLDEN_MODULE_CAL_SOFTWARE));
+        ZFUZZ_CHECK(source == reference::golden_source(crc_));
         ZFUZZ_CHECK(host_name_calls(b) == 0);
         ZFUZZ_CHECK(no_lines());
     }
@@ -824,12 +642,15 @@ private:
         float* dst = h_.plane(dst_table, dst_plane);
         float src_before[ROLLOFF_PLANE_ENTRIES];
         memcpy(src_before, src, sizeof src_before);
+        float expected[ROLLOFF_MODE_MESH_ENTRIES];
+        reference::rescale_plane(src_before, expected, ctx_->output_width, ctx_->output_height);
         const Before b = before();
         mesh_rolloff_V4_ScaleMesh_latest(src, dst, ctx_->output_width, ctx_->output_height);
         settle_nothing(op);
         // The source is only read, unless it is the destination itself.
         const size_t kept = src == dst ? ROLLOFF_MODE_MESH_ENTRIES : 0;
         ZFUZZ_CHECK(memcmp(src + kept, src_before + kept, (ROLLOFF_PLANE_ENTRIES - kept) * sizeof(float)) == 0);
+        ZFUZZ_CHECK(zfuzz::raw_same_values(dst, expected, ROLLOFF_MODE_MESH_ENTRIES));
         close_lsc(op, &written, 1);
         ZFUZZ_CHECK(host_name_calls(b) == 0);
         ZFUZZ_CHECK(no_lines());
@@ -843,9 +664,16 @@ private:
         for (size_t p = 0; p < ROLLOFF_PLANE_COUNT; ++p)
             written[p] = Span{plane_offset(t, p), ROLLOFF_MODE_MESH_ENTRIES * sizeof(float)};
         open_lsc(op, written, ROLLOFF_PLANE_COUNT);
+        rolloff_table* table = reinterpret_cast<rolloff_table*>(h_.lsc.record() + table_offset(t));
+        rolloff_table expected = {};
+        for (size_t p = 0; p < ROLLOFF_PLANE_COUNT; ++p)
+            zfuzz::raw_copy(expected.plane[p], table->plane[p], ROLLOFF_MODE_MESH_ENTRIES * sizeof(float));
+        reference::normalize_table(&expected);
         const Before b = before();
-        zandrel_normalize_rolloff_table(reinterpret_cast<rolloff_table*>(h_.lsc.record() + table_offset(t)));
+        zandrel_normalize_rolloff_table(table);
         settle_nothing(op);
+        for (size_t p = 0; p < ROLLOFF_PLANE_COUNT; ++p)
+            ZFUZZ_CHECK(zfuzz::raw_same_values(table->plane[p], expected.plane[p], ROLLOFF_MODE_MESH_ENTRIES));
         close_lsc(op, written, ROLLOFF_PLANE_COUNT);
         ZFUZZ_CHECK(host_name_calls(b) == 0);
         ZFUZZ_CHECK(no_lines());
@@ -862,7 +690,8 @@ private:
         ZFUZZ_CHECK(source == GOLDEN_MODULE_CAL_EEPROM || source == GOLDEN_MODULE_CAL_SOFTWARE);
         const char* returned = table_->get_actuator_name(nullptr, name_out_);
         ZFUZZ_CHECK(returned == nullptr || returned == QORIN_ACTUATOR || returned == VELTA_ACTUATOR);
-        settle("every operation without a context", nullptr, 0, nullptr, 0, false, true);
+        // Only the actuator-name operation has a record of its own to write.
+        settle("every operation without a context", 8);
     }
 
     Harness& h_;
@@ -912,7 +741,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     const char* configured = nullptr;
-    if (name_choice < kActuatorNameChoices - 1) {
+    if (name_choice != kCustomActuatorName) {
         configured = kActuatorNames[name_choice];
     } else {
         const size_t n = in.u8() % sizeof h.custom_name;
@@ -921,19 +750,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         configured = h.custom_name;
     }
     ovrada_host_set_actuator_name(configured);
-    switch (variables % 5) {
-    case 1: // re-pointed to equal strings elsewhere
+    switch (variables % kVariableChoices) {
+    case kVariablesMoved:
         QORIN_ACTUATOR = kMovedQorin;
         VELTA_ACTUATOR = kMovedVelta;
         break;
-    case 2: // swapped
+    case kVariablesSwapped:
         QORIN_ACTUATOR = h.loaded_velta;
         VELTA_ACTUATOR = h.loaded_qorin;
         break;
-    case 3: // both the same
+    case kVariablesSame:
         QORIN_ACTUATOR = h.loaded_velta;
         break;
-    case 4: // cleared
+    case kVariablesCleared:
         QORIN_ACTUATOR = nullptr;
         VELTA_ACTUATOR = nullptr;
         break;
@@ -944,7 +773,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Records back to their defaults, then the input's image and tables.
     // The lens-shading record is restored only when the last run changed it.
     h.eeprom.writable();
-    zfuzz::raw_copy(h.eeprom.fill(), h.base_images[(nulls >> 5) % kBaseImages], EEPROM_MIN_SIZE);
+    zfuzz::raw_copy(h.eeprom.fill(), h.base_images[(nulls >> kBaseImageShift) % kBaseImages], EEPROM_MIN_SIZE);
     h.ctx.reset();
     h.af.reset();
     h.golden.reset();
@@ -956,11 +785,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (h.lsc_changed)
         h.lsc.settle_all(); // the tables as patched are the host's starting point
 
-    const bool eeprom_null = nulls & 0x01;
-    const bool golden_null = nulls & 0x02;
-    const bool lsc_null = nulls & 0x04;
-    const bool af_null = nulls & 0x08;
-    const bool name_out_null = nulls & 0x10;
+    const bool eeprom_null = nulls & kNullEeprom;
+    const bool golden_null = nulls & kNullGolden;
+    const bool lsc_null = nulls & kNullLensShading;
+    const bool af_null = nulls & kNullAutofocus;
+    const bool name_out_null = nulls & kNullNameOut;
     h.set_ctx(offsetof(calib_context, crc_flags), crc_flags);
     h.set_ctx(offsetof(calib_context, eeprom_buf),
               eeprom_null ? nullptr : h.eeprom.image());

@@ -1,7 +1,9 @@
 // Fuzz target: the mesh rescaler alone, with any output size and any
 // source plane.
 //
-// Every one of the 130 outputs must be written and nothing else. The
+// Every one of the 130 outputs must be written, with the value the plain
+// reference (tests/reference) gives (NaN matching any NaN), and nothing
+// else. The
 // destination is pre-filled with a NaN pattern; an entry that is NaN
 // afterwards was either left unwritten, or computed from what the
 // destination held, or is a NaN of its own (the source may hold NaN and
@@ -22,7 +24,9 @@
 #include <string.h>
 
 #include "fuzz_support.h"
+#include "guarded_memory.h"
 #include "log_sink.h"
+#include "reference.h"
 #include "zandrel_eeprom.h"
 
 namespace {
@@ -38,7 +42,8 @@ constexpr size_t kOutBytes = kOut * sizeof(float);
 
 struct Harness {
     // Exactly one plane, against an inaccessible page.
-    float* source = static_cast<float*>(zfuzz::alloc_at_page_end(kPlaneBytes));
+    zandrel_host::GuardedMemory source_memory{kPlaneBytes, zandrel_host::Placement::kAgainstPage};
+    float* source = reinterpret_cast<float*>(source_memory.data());
     float source_copy[kSource];
     GuardedRecord plane{kPlaneBytes, {Span{0, kOutBytes}}, {}, 0x66};
     GuardedRecord in_place{kPlaneBytes, {Span{0, kPlaneBytes}}, {}, 0x77};
@@ -115,6 +120,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     float first[kOut];
     bool first_failed = false;
     rescale(h, width, height, kFirstFill, first, &first_failed);
+    if (!first_failed) {
+        float expected[kOut];
+        reference::rescale_plane(h.source_copy, expected, width, height);
+        ZFUZZ_CHECK(zfuzz::raw_same_values(first, expected, kOut));
+    }
     if (!first_failed && holds_nan(first)) {
         float second[kOut];
         bool second_failed = false;

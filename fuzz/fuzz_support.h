@@ -1,5 +1,7 @@
-// Shared pieces of the fuzz targets: a reader over the input bytes, host
-// records between guard bytes, and the check that ends a run with abort().
+// Shared pieces of the fuzz targets: a reader over the input bytes, the
+// bookkeeping of which fields of a host record the operations so far may
+// have changed (over the host model's guarded memory), and the check that
+// ends a run with abort().
 //
 // The targets build two ways: with libFuzzer (clang, AddressSanitizer,
 // UndefinedBehaviorSanitizer) and as plain replay programs (any compiler,
@@ -17,10 +19,9 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <vector>
+
+#include "guarded_memory.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ZANDREL_FUZZ_ASAN 1
@@ -107,20 +108,29 @@ ZFUZZ_RAW inline void raw_fill32(void* dst, uint32_t bits, size_t count)
         d[i] = bits;
 }
 
-// n bytes that end where an inaccessible page begins, so that reading the
-// first byte past them faults in every build, not only under
-// AddressSanitizer. Never released.
-inline void* alloc_at_page_end(size_t n)
+// The same value for n floats: identical bits, or both NaN. Which NaN an
+// operation on NaN operands gives depends on the order of its operands,
+// which the reference need not share with the plug-in.
+ZFUZZ_RAW inline bool raw_same_values(const void* a, const void* b, size_t n)
 {
-    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    const size_t pages = (n + page - 1) / page;
-    void* map = mmap(nullptr, (pages + 1) * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (map == MAP_FAILED)
-        fail("page allocation", __FILE__, __LINE__);
-    uint8_t* guard = static_cast<uint8_t*>(map) + pages * page;
-    if (mprotect(guard, page, PROT_NONE) != 0)
-        fail("guard page", __FILE__, __LINE__);
-    return guard - n;
+    const uint32_t* x = static_cast<const uint32_t*>(a);
+    const uint32_t* y = static_cast<const uint32_t*>(b);
+    bool same = true;
+    for (size_t i = 0; i < n; ++i) {
+        const bool x_nan = (x[i] & 0x7FFFFFFFu) > 0x7F800000u;
+        const bool y_nan = (y[i] & 0x7FFFFFFFu) > 0x7F800000u;
+        same = same && (x[i] == y[i] || (x_nan && y_nan));
+    }
+    return same;
+}
+
+// Every one of n floats holds exactly the bits of `value`.
+inline bool all_bits(const float* values, size_t n, float value)
+{
+    for (size_t i = 0; i < n; ++i)
+        if (memcmp(&values[i], &value, sizeof value) != 0)
+            return false;
+    return true;
 }
 
 // Reads the input front to back; past its end every value is 0, so any
@@ -165,14 +175,13 @@ private:
     size_t pos_ = 0;
 };
 
-// A byte range of a record: [offset, offset + size).
-struct Span {
-    size_t offset;
-    size_t size;
-};
+// A byte range of a record: [offset, offset + size), as the host model's
+// field table gives them.
+using Span = zandrel_host::Span;
 
-// A host record of exactly `size` bytes with kGuard guard bytes on each
-// side. The owned spans are the plug-in's fields; every other byte, guards
+// A host record of exactly `size` bytes in the host model's guarded
+// memory, kGuard guard bytes on each side. The owned spans are the
+// plug-in's fields (the host model's field table); every other byte, guards
 // included, is the host's and must keep what the host left there. Of the
 // host's bytes, the readable spans are the fields the host fills for the
 // plug-in to read; the rest the plug-in may not even read.
@@ -185,21 +194,22 @@ struct Span {
 // end compares the host's bytes.
 class GuardedRecord {
 public:
-    static constexpr size_t kGuard = 64;
+    static constexpr size_t kGuard = zandrel_host::GuardedMemory::kGuard;
 
     GuardedRecord(size_t size, std::vector<Span> owned, std::vector<Span> readable, uint8_t seed)
         : name_(nullptr), size_(size), owned_(sorted(static_cast<std::vector<Span>&&>(owned))),
           readable_(static_cast<std::vector<Span>&&>(readable)),
-          block_(static_cast<uint8_t*>(malloc(size + 2 * kGuard))), expect_(size + 2 * kGuard),
-          settled_(size + 2 * kGuard)
+          memory_(size, zandrel_host::Placement::kBetweenGuards), block_(memory_.data() - kGuard),
+          expect_(size + 2 * kGuard), settled_(size + 2 * kGuard)
     {
-        if (block_ == nullptr)
-            fail("record allocation", __FILE__, __LINE__);
-        // A pattern that differs from byte to byte, so a shifted copy or a
-        // stray store of a common value shows up.
+        // Instead of the host model's one filler byte, a pattern that
+        // differs from byte to byte, so that a shifted copy or a stray
+        // store of a common value shows up; the guards take it too.
         for (size_t i = 0; i < expect_.size(); ++i)
             expect_[i] = static_cast<uint8_t>((i * 131u + seed) ^ (i >> 8));
         raw_copy(block_, expect_.data(), expect_.size());
+        locked_open_ = owned_;
+        locked_open_.insert(locked_open_.end(), readable_.begin(), readable_.end());
         size_t at = 0;
         for (const Span& s : owned_) {
             const size_t begin = s.offset + kGuard;
@@ -238,28 +248,21 @@ public:
         }
     }
 
-    // Poisons the host's private bytes for the plug-in's calls.
-    void lock()
-    {
-        for (const Span& s : host_)
-            poison(block_ + s.offset, s.size);
-        for (const Span& s : readable_)
-            unpoison(record() + s.offset, s.size);
-    }
+    // Poisons the host's private bytes, guards included, for the plug-in's
+    // calls.
+    void lock() { memory_.poison_except(locked_open_); }
 
     // The whole block accessible again, for the harness.
-    void unlock() { unpoison(block_, expect_.size()); }
+    void unlock() { memory_.unlock(); }
 
     // Under AddressSanitizer: every byte poisoned but the readable fields
     // and the given spans, so that an operation may touch only those.
     // Elsewhere nothing happens; settle() finds the writes afterwards.
     void expose(const Span* open, size_t n)
     {
-        poison(block_, expect_.size());
-        for (const Span& s : readable_)
-            unpoison(record() + s.offset, s.size);
-        for (size_t i = 0; i < n; ++i)
-            unpoison(record() + open[i].offset, open[i].size);
+        exposed_ = readable_;
+        exposed_.insert(exposed_.end(), open, open + n);
+        memory_.poison_except(exposed_);
     }
     void seal() { expose(nullptr, 0); }
 
@@ -288,6 +291,7 @@ public:
         for (size_t i = 0; i < n; ++i)
             raw_copy(settled_.data() + kGuard + allowed[i].offset, record() + allowed[i].offset, allowed[i].size);
     }
+    void settle(const char* op, const std::vector<Span>& allowed) { settle(op, allowed.data(), allowed.size()); }
     void settle_none(const char* op) { settle(op, nullptr, 0); }
     void settle_all()
     {
@@ -383,7 +387,10 @@ private:
     std::vector<Span> owned_;
     std::vector<Span> readable_;
     std::vector<Span> host_;
-    uint8_t* block_;
+    std::vector<Span> locked_open_; // owned and readable: what lock() leaves open
+    std::vector<Span> exposed_;
+    zandrel_host::GuardedMemory memory_;
+    uint8_t* block_; // the front guard's first byte
     std::vector<uint8_t> expect_;
     std::vector<uint8_t> settled_;
 };

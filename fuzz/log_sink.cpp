@@ -1,7 +1,8 @@
 // Every line the plug-in logs goes to the Android log with priority 6 and
 // the tag "ovrada-sensor", with a format that begins "%s:%d " and ends with
 // a newline, and whose first two arguments are one of the plug-in's own
-// function names and the line number. Lines with arguments of their own are
+// names (an exported one, from the version script, or one of the two that
+// the formatting's autofocus lines carry) and the line number. Lines with arguments of their own are
 // formatted as well (so that a bad argument shows up under the sanitizers;
 // the compiler checks the types against the format already), then checked
 // and dropped.
@@ -12,31 +13,16 @@
 #include <string.h>
 
 #include "fuzz_support.h"
+#include "zandrel_exported_names.h"
 
 namespace {
 
-struct Name {
-    const char* text;
-    size_t length;
+const char* const kNames[] = {
+    ZANDREL_EXPORTED_NAMES,
+    // The autofocus lines of the formatting name its two helpers.
+    "zandrel_format_afdata",
+    "zandrel_format_qorin_afdata",
 };
-
-#define NAME(text) Name{text, sizeof(text) - 1}
-const Name kNames[] = {
-    NAME("zandrel_eeprom_open_lib"),
-    NAME("zandrel_check_module_info"),
-    NAME("zandrel_get_actuator_name"),
-    NAME("zandrel_get_calibration_items"),
-    NAME("zandrel_goldenmodulecalibration_type"),
-    NAME("zandrel_format_calibration_data"),
-    NAME("zandrel_format_afdata"),
-    NAME("zandrel_format_qorin_afdata"),
-    NAME("zandrel_autofocus_calibration"),
-    NAME("mesh_rolloff_V4_ScaleMesh_latest"),
-    NAME("zandrel_scale_rolloff_table"),
-    NAME("zandrel_normalize_rolloff_table"),
-    NAME("zandrel_lensshading_calibration"),
-};
-#undef NAME
 
 unsigned g_lines;
 unsigned g_rescale_failures;
@@ -44,13 +30,9 @@ int g_numbers[zfuzz::kLogKept];
 
 bool known_name(const char* name)
 {
-    for (const Name& known : kNames) {
-        size_t i = 0;
-        while (i < known.length && known.text[i] == name[i])
-            ++i;
-        if (i == known.length && name[i] == '\0')
+    for (const char* known : kNames)
+        if (strcmp(known, name) == 0)
             return true;
-    }
     return false;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "records.h"
+#include "reference.h"
 
 namespace {
 
@@ -180,7 +181,7 @@ TEST_F(Formatting, GoldenArraysNeedEepromSourceAndThreeValidValues)
         fill_golden(kUntouchedGolden);
         run();
         if (c.written) {
-            expect_all(golden.golden_wb1, static_cast<float>(c.wb1) / 4095.0f, "golden_wb1");
+            expect_all(golden.golden_wb1, reference::fixed_to_float(c.wb1), "golden_wb1");
         } else {
             expect_all(golden.golden_wb1, kUntouchedGolden, "golden_wb1");
             expect_all(golden.golden_wb2, kUntouchedGolden, "golden_wb2");

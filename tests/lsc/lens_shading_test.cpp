@@ -1,8 +1,8 @@
 // The whole lens-shading calibration on a tuning record that ends where an
 // unmapped page begins and an EEPROM image of exactly 4288 bytes: hand-worked
 // ratio meshes (1, 0.5, +inf, NaN, 0), the bytes it must leave alone, a
-// second call on the same record, missing pointers, and a comparison with a
-// plain reference built from the exported rescaler on the same inputs.
+// second call on the same record, missing pointers, and a comparison with the
+// plain reference (tests/reference) on the same inputs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,12 +16,12 @@
 
 #include "log_capture.h"
 #include "lsc_support.h"
+#include "reference.h"
 
 namespace {
 
 constexpr int kTables = LSC_ROLLOFF_TABLE_COUNT;
 constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr int kPlaneOrder[kPlanes] = {0, 3, 1, 2};
 
 // What the calibration should leave in the record's gains.
 struct Outcome {
@@ -35,40 +35,25 @@ uint16_t eeprom_gain(const std::vector<uint8_t>& eeprom, int c, int i)
     return static_cast<uint16_t>(eeprom[at] | eeprom[at + 1] << 8);
 }
 
-// The calibration written out plainly from its description: the unit mesh
-// and the divided golden table, both rescaled with the exported rescaler,
+// The calibration as the plain reference (tests/reference) has it, on a
+// copy of the record: the unit mesh and the divided golden table rescaled,
 // golden over unit, every rolloff table multiplied and then scaled by the
 // reciprocal of its smallest entry (at most 1, NaN and +inf passed over).
-std::unique_ptr<Outcome> reference(const std::vector<uint8_t>& eeprom, const TuneRecord& record, int32_t width,
-                                   int32_t height)
+std::unique_ptr<Outcome> reference_outcome(const std::vector<uint8_t>& eeprom, const TuneRecord& record,
+                                           int32_t width, int32_t height)
 {
+    std::vector<uint8_t> copy = record.snapshot();
+    reference::lens_shading_calibration(eeprom.data(), copy.data(), width, height);
+    TuneRecord expected;
+    std::memcpy(expected.bytes(), copy.data(), copy.size());
     auto out = std::make_unique<Outcome>();
-    float unit[kPlanes][kPlaneEntries];
-    float golden_work[kPlanes][kPlaneEntries];
-    float unit_work[kPlanes][kPlaneEntries];
-    for (int c = 0; c < kPlanes; ++c) {
-        for (int i = 0; i < kPlaneEntries; ++i) {
-            out->golden[c][i] = record.golden(c, i) / 4095.0f;
-            unit[c][i] = static_cast<float>(eeprom_gain(eeprom, c, i)) / 4095.0f;
-        }
-        mesh_rolloff_V4_ScaleMesh_latest(out->golden[c], golden_work[c], width, height);
-        mesh_rolloff_V4_ScaleMesh_latest(unit[c], unit_work[c], width, height);
-    }
-    for (int n = 0; n < kTables; ++n) {
-        float(&t)[kPlanes][kModeEntries] = out->rolloff[n];
+    for (int c = 0; c < kPlanes; ++c)
+        for (int i = 0; i < kPlaneEntries; ++i)
+            out->golden[c][i] = expected.golden(c, i);
+    for (int n = 0; n < kTables; ++n)
         for (int c = 0; c < kPlanes; ++c)
             for (int k = 0; k < kModeEntries; ++k)
-                t[c][k] = record.rolloff(n, c, k) * (golden_work[c][k] / unit_work[c][k]);
-        float m = 1.0f;
-        for (int k = 0; k < kModeEntries; ++k)
-            for (int c : kPlaneOrder)
-                if (t[c][k] < m)
-                    m = t[c][k];
-        const float factor = 1.0f / m;
-        for (int c = 0; c < kPlanes; ++c)
-            for (int k = 0; k < kModeEntries; ++k)
-                t[c][k] = t[c][k] * factor;
-    }
+                out->rolloff[n][c][k] = expected.rolloff(n, c, k);
     return out;
 }
 
@@ -402,7 +387,7 @@ TEST(LensShading, MatchesThePlainReference)
             std::vector<uint8_t> eeprom = raw ? random_eeprom(30) : realistic_eeprom(31);
             if (!raw)
                 fill_realistic(record, 32);
-            const std::unique_ptr<Outcome> expected = reference(eeprom, record, size.width, size.height);
+            const std::unique_ptr<Outcome> expected = reference_outcome(eeprom, record, size.width, size.height);
             calibrate(record, eeprom, size.width, size.height);
             EXPECT_EQ(mismatches(*expected, record), 0);
         }
@@ -418,7 +403,7 @@ TEST(LensShading, SlotFiveOfTheTableIsTheCalibration)
     TuneRecord record(40);
     fill_realistic(record, 41);
     const std::vector<uint8_t> eeprom = realistic_eeprom(42);
-    const std::unique_ptr<Outcome> expected = reference(eeprom, record, 1024, 576);
+    const std::unique_ptr<Outcome> expected = reference_outcome(eeprom, record, 1024, 576);
     const std::vector<uint8_t> before = record.snapshot();
     Context context(eeprom.data(), record.get(), 1024, 576);
     ops->lensshading_calibration(context.ctx.get());
@@ -450,10 +435,10 @@ TEST(LensShading, SecondCallCorrectsTwice)
         mesh_rolloff_V4_ScaleMesh_latest(unit[c], unit_work[c], 4144, 2332);
     }
 
-    const std::unique_ptr<Outcome> first = reference(eeprom, record, 4144, 2332);
+    const std::unique_ptr<Outcome> first = reference_outcome(eeprom, record, 4144, 2332);
     calibrate(record, eeprom, 4144, 2332);
     EXPECT_EQ(mismatches(*first, record), 0);
-    const std::unique_ptr<Outcome> second = reference(eeprom, record, 4144, 2332);
+    const std::unique_ptr<Outcome> second = reference_outcome(eeprom, record, 4144, 2332);
     calibrate(record, eeprom, 4144, 2332);
     EXPECT_EQ(mismatches(*second, record), 0);
 

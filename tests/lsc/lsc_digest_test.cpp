@@ -4,7 +4,11 @@
 // gains among the inputs. Every output bit goes into one FNV-1a 64 hash,
 // written as "LSC-DIGEST <16 hex digits>" to lsc_digest.txt in the working
 // directory (CTest runs the test in its build directory), so that the x86-64
-// and the ARM build can be compared.
+// and the ARM build can be compared, and compared on every leg with the
+// digest committed in lsc_digest.expected beside this file: a change of
+// output bits fails the test itself, even when both targets change alike.
+// A change that is meant to alter the bits updates that file in the same
+// commit.
 //
 // Which NaN an invalid operation produces is the one thing the two targets
 // may legitimately disagree on (x86 makes the negative default NaN, ARM the
@@ -14,6 +18,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "lsc_support.h"
@@ -166,7 +172,7 @@ void hash_calibrations(Fnv1a64& h, Rng& rng)
     }
 }
 
-TEST(LscDigest, BatteryDigestIsWrittenForTheCrossTargetComparison)
+TEST(LscDigest, BatteryDigestMatchesTheCommittedDigest)
 {
     Fnv1a64 rescales, normalisations, calibrations, all;
     Rng rng(0x5A4E4452454Cull);
@@ -187,6 +193,10 @@ TEST(LscDigest, BatteryDigestIsWrittenForTheCrossTargetComparison)
     ASSERT_NE(file, nullptr);
     EXPECT_GT(std::fputs(line, file), 0);
     EXPECT_EQ(std::fclose(file), 0);
+
+    // The build passes the committed line without its newline.
+    EXPECT_EQ(std::string(line, std::strlen(line) - 1), ZANDREL_EXPECTED_LSC_DIGEST)
+        << "the lens-shading battery gives other bits than tests/lsc/lsc_digest.expected records";
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lsc_support.h"
+#include "reference.h"
 
 namespace {
 
@@ -248,117 +249,16 @@ TEST(MeshRescale, SourceAndDestinationMayBeTheSamePlane)
     }
 }
 
-// The rescaler written out plainly from its description, for sizes whose
-// nodes stay inside the padded grid: the mode table, the block search, the
-// grid with its extrapolated ring, then bilinear or Catmull-Rom sampling
-// with the precision of every step as described (coordinates and weights
-// in double, rounded to single; every product rounded before it is added).
-std::vector<float> plain_rescale(const std::vector<float>& src, int32_t width, int32_t height)
-{
-    int32_t x_offset = 0, y_offset = 0, f = 1;
-    if (width == 4144 && height == 2332) {
-        x_offset = 32;
-        y_offset = 396;
-    } else if (width == 1024 && height == 576) {
-        x_offset = 56;
-        y_offset = 408;
-        f = 4;
-    } else if (width == 1052 && height == 780) {
-        f = 4;
-    }
-    const int32_t w2 = width >> 1, h2 = height >> 1;
-    const int32_t cw = (w2 + 11) / 12, ch = (h2 + 8) / 9;
-    int32_t bw = 0, bh = 0, ex = 0, ey = 0;
-    for (int k = 3; k >= 0; --k) {
-        const int32_t nx = (cw + (1 << k) - 1) >> k, ny = (ch + (1 << k) - 1) >> k;
-        bw = nx * (1 << k);
-        bh = ny * (1 << k);
-        ex = 12 * bw - w2;
-        ey = 9 * bh - h2;
-        if (k == 0 || (nx > 8 && ex < bw && ny > 8 && ey < bh))
-            break;
-    }
-    const int32_t x0 = (x_offset >> 1) - f * ((ex + 1) >> 1) + 131;
-    const int32_t y0 = (y_offset >> 1) - f * ((ey + 1) >> 1) + 130;
-
-    float g[15][19];
-    for (int r = 0; r < 13; ++r)
-        for (int c = 0; c < 17; ++c)
-            g[r + 1][c + 1] = src[17 * r + c];
-    g[0][0] = (g[1][1] + g[1][1]) - g[2][2];
-    g[14][0] = (g[13][1] + g[13][1]) - g[12][2];
-    g[14][18] = (g[13][17] + g[13][17]) - g[12][16];
-    g[0][18] = (g[1][17] + g[1][17]) - g[2][16];
-    for (int q = 1; q <= 13; ++q) {
-        g[q][0] = (g[q][1] + g[q][1]) - g[q][2];
-        g[q][18] = (g[q][17] + g[q][17]) - g[q][16];
-    }
-    for (int c = 1; c <= 17; ++c) {
-        g[0][c] = (g[1][c] + g[1][c]) - g[2][c];
-        g[14][c] = (g[13][c] + g[13][c]) - g[12][c];
-    }
-    auto weights = [](float t, float w[4]) {
-        const double x = t;
-        const double x2 = static_cast<double>(t * t);
-        const double x3 = x * x2;
-        w[0] = static_cast<float>((((x2 + x2) - x3) - x) * 0.5);
-        w[1] = static_cast<float>(((3 * x3 - 5 * x2) + 2) * 0.5);
-        w[2] = static_cast<float>(((4 * x2 - 3 * x3) + x) * 0.5);
-        w[3] = static_cast<float>((x3 - x2) * 0.5);
-    };
-
-    std::vector<float> out(kModeEntries);
-    for (int i = 0; i < kRows; ++i) {
-        const float yf = static_cast<float>((y0 + i * f * bh) / 130.0);
-        const int iy = static_cast<int>(std::floor(yf));
-        const float ty = yf - static_cast<float>(iy);
-        for (int j = 0; j < kColumns; ++j) {
-            const float xf = static_cast<float>((x0 + j * f * bw) / 131.0);
-            const int ix = static_cast<int>(std::floor(xf));
-            const float tx = xf - static_cast<float>(ix);
-            float v;
-            if (is_border(i, j)) {
-                if (iy < 0 || iy > 13 || ix < 0 || ix > 17) {
-                    ADD_FAILURE() << "node " << i << ", " << j << " outside the grid";
-                    return out;
-                }
-                const float upper = tx * g[iy][ix + 1] + (1.0f - tx) * g[iy][ix];
-                const float lower = tx * g[iy + 1][ix + 1] + (1.0f - tx) * g[iy + 1][ix];
-                v = ty * lower + (1.0f - ty) * upper;
-            } else {
-                if (iy < 1 || iy > 12 || ix < 1 || ix > 16) {
-                    ADD_FAILURE() << "node " << i << ", " << j << " outside the grid";
-                    return out;
-                }
-                float wx[4], wy[4], h[4];
-                weights(tx, wx);
-                weights(ty, wy);
-                for (int q = 0; q < 4; ++q) {
-                    const float* row = &g[iy - 1 + q][ix - 1];
-                    h[q] = wx[0] * row[0];
-                    h[q] = h[q] + wx[1] * row[1];
-                    h[q] = h[q] + wx[2] * row[2];
-                    h[q] = h[q] + wx[3] * row[3];
-                }
-                v = wy[0] * h[0];
-                v = v + wy[1] * h[1];
-                v = v + wy[2] * h[2];
-                v = v + wy[3] * h[3];
-            }
-            out[kColumns * i + j] = v;
-        }
-    }
-    return out;
-}
-
-// Bit for bit, for the listed modes, worked sizes and seeded sizes across
-// the host's whole range (100 to 4417 by 42 to 3313 pixels), on smooth,
-// rough and hostile planes.
+// Bit for bit with the plain reference (tests/reference), for the listed
+// modes, worked sizes, seeded sizes across the host's whole range (100 to
+// 4417 by 42 to 3313 pixels) and sizes whose nodes need the clamp, on
+// smooth, rough and hostile planes.
 TEST(MeshRescale, MatchesThePlainDescriptionBitForBit)
 {
     std::vector<std::pair<int32_t, int32_t>> sizes = {
         {4208, 3120}, {4144, 2332}, {1024, 576}, {1052, 780}, {2104, 1560}, {4208, 2368},
-        {4144, 2000}, {1024, 600},  {2102, 1562}, {4209, 3121}, {100, 42},   {4417, 3313}};
+        {4144, 2000}, {1024, 600},  {2102, 1562}, {4209, 3121}, {100, 42},   {4417, 3313},
+        {99, 41},     {4418, 3314}, {0, 0},       {-1, 7},      {INT_MIN, INT_MIN}, {INT_MAX, INT_MAX}};
     Rng rng(51);
     for (int n = 0; n < 150; ++n)
         sizes.emplace_back(static_cast<int32_t>(100 + rng.below(4318)), static_cast<int32_t>(42 + rng.below(3272)));
@@ -372,7 +272,8 @@ TEST(MeshRescale, MatchesThePlainDescriptionBitForBit)
     };
     for (const auto& size : sizes) {
         for (const std::vector<float>& src : planes) {
-            const std::vector<float> expected = plain_rescale(src, size.first, size.second);
+            std::vector<float> expected(kModeEntries);
+            reference::rescale_plane(src.data(), expected.data(), size.first, size.second);
             const std::vector<float> got = rescale(src, size.first, size.second);
             int differ = 0;
             for (int k = 0; k < kModeEntries; ++k)
