@@ -3,7 +3,7 @@
 #   1. x86_64 (bench preset): ours beside OpenCV in one process
 #      (bench/lsc_opencv_bench), medians of 10 repetitions and how many times
 #      faster ours is;
-#   2. armhf under qemu-arm: a base revision's build (default main) against
+#   2. armhf under qemu-arm: a base revision's build (default: the revision before the speed-up) against
 #      this tree's in one process, wall time old/new, and every output bit of
 #      the two compared (bench/lsc_plugin_driver compare, same).
 # qemu is no device: of the ARM run only the ratio means anything.
@@ -20,7 +20,9 @@ source scripts/lib/plugin_builds.sh
 ensure_packages cmake ninja-build g++ libbenchmark-dev libopencv-dev python3 \
   g++-arm-linux-gnueabihf qemu-user
 
-base=${1:-main}
+# The default base is the last revision before the rescaler shared its cells
+# and weights between planes (the "before" column of the README).
+base=${1:-b0132a5}
 out=build/lsc-bench
 
 echo "== x86_64: ours and OpenCV (bench preset)"

@@ -6,7 +6,7 @@
 # a base revision built the same way. The drive program is this tree's
 # bench/lsc_plugin_driver, which loads each plug-in file with dlopen.
 #
-#   scripts/lsc_callgrind.sh           this tree against main
+#   scripts/lsc_callgrind.sh           this tree against the revision before the speed-up
 #   scripts/lsc_callgrind.sh BASE      against another revision
 #
 # Builds live in build/callgrind/ (this tree, the base's exported sources
@@ -18,7 +18,9 @@ source scripts/lib/plugin_builds.sh
 
 ensure_packages cmake ninja-build g++ libbenchmark-dev valgrind
 
-base=${1:-main}
+# The default base is the last revision before the rescaler shared its cells
+# and weights between planes (the "before" column of the README).
+base=${1:-b0132a5}
 out=build/callgrind
 calls=200
 plugin=libovrada_zandrel_eeprom.so
