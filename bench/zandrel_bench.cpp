@@ -18,6 +18,8 @@
 #include "lsc_model.h"
 #include "zandrel_eeprom.h"
 
+#include "lsc_inputs.h"
+
 extern "C" void* __real_malloc(size_t size);
 extern "C" void __real_free(void* p);
 
@@ -44,18 +46,7 @@ extern "C" void __wrap_free(void* p)
 
 namespace {
 
-// A smooth, centre-bright-corners-dark gain plane, as a lens gives.
-std::vector<float> shading_plane(float strength)
-{
-    std::vector<float> plane(ROLLOFF_PLANE_ENTRIES);
-    for (int r = 0; r < ROLLOFF_FULL_MESH_ROWS; ++r)
-        for (int c = 0; c < ROLLOFF_FULL_MESH_COLUMNS; ++c) {
-            const float dx = static_cast<float>(c - 8) / 8.0f;
-            const float dy = static_cast<float>(r - 6) / 6.0f;
-            plane[r * ROLLOFF_FULL_MESH_COLUMNS + c] = 1.0f + strength * (dx * dx + dy * dy);
-        }
-    return plane;
-}
+using zandrel_bench::shading_plane;
 
 class AllocationCounters {
 public:

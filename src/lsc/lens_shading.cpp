@@ -2,6 +2,7 @@
 // multiplied, node by node and channel by channel, by the ratio of the
 // golden module's gain to this unit's gain on the sensor mode's 13 x 10
 // mesh, and each table is then scaled so that its smallest gain is 1.
+#include <math.h>
 #include <stddef.h>
 
 #include "zandrel_eeprom.h"
@@ -16,11 +17,6 @@ namespace {
 
 constexpr int kModeEntries = ROLLOFF_MODE_MESH_ENTRIES; // 130
 constexpr int kPlanes = ROLLOFF_PLANE_COUNT;
-
-// Rolloff tables n, n + 3, n + 6 and n + 9 are corrected in pass n.
-constexpr int kPasses = 3;
-constexpr int kTablesPerPass = LSC_ROLLOFF_TABLE_COUNT / kPasses;
-static_assert(kPasses * kTablesPerPass == LSC_ROLLOFF_TABLE_COUNT, "every table in exactly one pass");
 
 // The record is only word-aligned and its tables sit at fixed byte
 // offsets, all multiples of 4, so a table is reached by its offset.
@@ -58,60 +54,145 @@ void convert_golden_table(rolloff_table* golden)
             golden->plane[c][i] = golden->plane[c][i] / zandrel::kFixedPointOne;
 }
 
-// Entries 0 to 129 of every plane of the four tables times golden / unit,
-// in single precision. No ratio is tested: a unit gain of 0 gives +inf or
-// NaN, as IEEE arithmetic has it.
-void correct_tables(rolloff_table* const* tables, const zandrel_lsc_working_tables& work)
+// The golden/unit ratio at every entry of the 13 x 10 mesh, formed once and
+// used for all twelve tables (2080 bytes on the operation's stack, beside
+// the working tables; nothing on the heap). No ratio is tested: a unit gain
+// of 0 gives +inf or NaN, as IEEE arithmetic has it.
+struct ratio_mesh {
+    float plane[kPlanes][kModeEntries];
+};
+
+void form_ratios(ratio_mesh* ratios, const zandrel_lsc_working_tables& work)
 {
+    for (int c = 0; c < kPlanes; ++c)
+        for (int k = 0; k < kModeEntries; ++k)
+            ratios->plane[c][k] = zandrel_lsc_ratio(work, c, k);
+}
+
+// The minimum of a table is sought over entries 0 to 129, and within each
+// entry over plane 0, 3, 1, 2 in this order; the order only matters between
+// +0.0 and -0.0 (the first one seen stays). The comparison is ordered and
+// strict: NaN and +inf never become the minimum.
+constexpr int kMinimumPlaneOrder[kPlanes] = {0, 3, 1, 2};
+
+void lower_minimum(float* minimum, float value)
+{
+    if (value < *minimum)
+        *minimum = value;
+}
+
+// The minimum of entries 0 to 129 in the order above, from 1.0.
+float ordered_minimum(const rolloff_table& table)
+{
+    float minimum = 1.0f;
     for (int k = 0; k < kModeEntries; ++k) {
-        for (int c = 0; c < kPlanes; ++c) {
-            const float ratio = zandrel_lsc_ratio(work, c, k);
-            for (int t = 0; t < kTablesPerPass; ++t)
-                tables[t]->plane[c][k] = tables[t]->plane[c][k] * ratio;
+        lower_minimum(&minimum, table.plane[kMinimumPlaneOrder[0]][k]);
+        lower_minimum(&minimum, table.plane[kMinimumPlaneOrder[1]][k]);
+        lower_minimum(&minimum, table.plane[kMinimumPlaneOrder[2]][k]);
+        lower_minimum(&minimum, table.plane[kMinimumPlaneOrder[3]][k]);
+    }
+    return minimum;
+}
+
+// The ordered minimum from the four planes' own minima, each taken from 1.0
+// over entries 0 to 129 in order: the smallest of them. Values that compare
+// equal have the same bits but for +0.0 and -0.0, where the ordered search
+// keeps the first zero it meets; each plane's minimum holds the first zero
+// of its plane, so only planes whose minima are zeros of both signs leave
+// the order open, and then the ordered search settles it.
+float merge_plane_minima(const rolloff_table& table, const float (&plane_minimum)[kPlanes])
+{
+    float minimum = 1.0f;
+    bool positive_zero = false;
+    bool negative_zero = false;
+    for (float m : plane_minimum) {
+        lower_minimum(&minimum, m);
+        if (m == 0.0f) {
+            if (signbit(m))
+                negative_zero = true;
+            else
+                positive_zero = true;
         }
     }
+    if (positive_zero && negative_zero && minimum == 0.0f)
+        return ordered_minimum(table);
+    return minimum;
+}
+
+// Entry k of plane c times its ratio, in single precision and written back;
+// the product lowers that plane's minimum.
+void correct_entry(rolloff_table* table, const ratio_mesh& ratios, int c, int k, float* minimum)
+{
+    const float product = table->plane[c][k] * ratios.plane[c][k];
+    table->plane[c][k] = product;
+    lower_minimum(minimum, product);
+}
+
+// Entries 0 to 129 of every plane times the ratio at the same entry; returns
+// the ordered minimum of the products, so that the renormalisation needs no
+// pass of its own to find it. Each plane keeps its own minimum: four
+// independent chains of comparisons instead of one.
+float correct_table(rolloff_table* table, const ratio_mesh& ratios)
+{
+    float m0 = 1.0f, m1 = 1.0f, m2 = 1.0f, m3 = 1.0f;
+    for (int k = 0; k < kModeEntries; ++k) {
+        correct_entry(table, ratios, 0, k, &m0);
+        correct_entry(table, ratios, 3, k, &m3);
+        correct_entry(table, ratios, 1, k, &m1);
+        correct_entry(table, ratios, 2, k, &m2);
+    }
+    const float plane_minimum[kPlanes] = {m0, m1, m2, m3};
+    return merge_plane_minima(*table, plane_minimum);
+}
+
+// One rounded reciprocal is multiplied in, so the smallest entry comes out
+// as 1.0 or 0.99999994. A minimum of 1.0 gives a factor of exactly 1.0, and
+// the multiplication is still made: it quiets a signalling NaN.
+void scale_to_minimum(rolloff_table* table, float minimum)
+{
+    const float factor = 1.0f / minimum;
+    for (int c = 0; c < kPlanes; ++c)
+        for (int k = 0; k < kModeEntries; ++k)
+            table->plane[c][k] = table->plane[c][k] * factor;
 }
 
 } // namespace
 
+// Both tables are rescaled with one sampling of the size: the same cells
+// and weights serve all eight planes.
 bool zandrel_lsc_prepare_working_tables(const uint8_t* eeprom, rolloff_table* golden, int32_t width, int32_t height,
                                         zandrel_lsc_working_tables* work)
 {
     build_unit_mesh(&work->unit_mesh, eeprom);
     convert_golden_table(golden);
-    const bool golden_written = zandrel_scale_rolloff_table(golden, &work->golden_work, width, height);
-    const bool unit_written = zandrel_scale_rolloff_table(&work->unit_mesh, &work->unit_work, width, height);
+    zandrel_mesh_sampling sampling;
+    zandrel_mesh_sampling_for(width, height, &sampling);
+    const bool golden_written = zandrel_scale_rolloff_table_sampled(sampling, golden, &work->golden_work);
+    const bool unit_written = zandrel_scale_rolloff_table_sampled(sampling, &work->unit_mesh, &work->unit_work);
     return golden_written && unit_written;
+}
+
+bool zandrel_scale_rolloff_table_sampled(const zandrel_mesh_sampling& sampling, const rolloff_table* src,
+                                         rolloff_table* dst)
+{
+    bool written = true;
+    for (int c = 0; c < kPlanes; ++c)
+        written = zandrel_rescale_plane_sampled(sampling, src->plane[c], dst->plane[c]) && written;
+    return written;
 }
 
 bool zandrel_scale_rolloff_table(const rolloff_table* src, rolloff_table* dst, int32_t width, int32_t height)
 {
-    bool written = true;
-    for (int c = 0; c < kPlanes; ++c)
-        written = zandrel_rescale_plane(src->plane[c], dst->plane[c], width, height) && written;
-    return written;
+    zandrel_mesh_sampling sampling;
+    zandrel_mesh_sampling_for(width, height, &sampling);
+    return zandrel_scale_rolloff_table_sampled(sampling, src, dst);
 }
 
 // The minimum starts at 1.0, so a table whose gains are all 1 or more is
-// multiplied by exactly 1. The comparison is ordered and strict: NaN and
-// +inf never become the minimum. The planes are visited 0, 3, 1, 2 for each
-// entry, which only matters between +0.0 and -0.0 (the first one seen
-// stays). One rounded reciprocal is multiplied in, so the smallest entry
-// comes out as 1.0 or 0.99999994.
+// multiplied by exactly 1.
 ZANDREL_EXPORT void zandrel_normalize_rolloff_table(rolloff_table* table)
 {
-    static constexpr int kPlaneOrder[kPlanes] = {0, 3, 1, 2};
-    float minimum = 1.0f;
-    for (int k = 0; k < kModeEntries; ++k) {
-        for (int c : kPlaneOrder) {
-            if (table->plane[c][k] < minimum)
-                minimum = table->plane[c][k];
-        }
-    }
-    const float factor = 1.0f / minimum;
-    for (int c = 0; c < kPlanes; ++c)
-        for (int k = 0; k < kModeEntries; ++k)
-            table->plane[c][k] = table->plane[c][k] * factor;
+    scale_to_minimum(table, ordered_minimum(*table));
 }
 
 ZANDREL_EXPORT void zandrel_lensshading_calibration(calib_context* ctx)
@@ -145,12 +226,15 @@ ZANDREL_EXPORT void zandrel_lensshading_calibration(calib_context* ctx)
     if (!zandrel_lsc_prepare_working_tables(eeprom, golden, width, height, &work))
         return;
 
-    for (int n = 0; n < kPasses; ++n) {
-        rolloff_table* tables[kTablesPerPass];
-        for (int t = 0; t < kTablesPerPass; ++t)
-            tables[t] = rolloff_table_n(record, n + kPasses * t);
-        correct_tables(tables, work);
-        for (int t = 0; t < kTablesPerPass; ++t)
-            zandrel_normalize_rolloff_table(tables[t]);
+    // Each table is multiplied by the ratios and renormalised with the
+    // minimum of its products. The tables overlap neither one another nor
+    // the working tables, so taking them one after another, 0 to 11, gives
+    // what passes of tables n, n + 3, n + 6 and n + 9 give: every product
+    // and every minimum is the same.
+    ratio_mesh ratios;
+    form_ratios(&ratios, work);
+    for (int n = 0; n < LSC_ROLLOFF_TABLE_COUNT; ++n) {
+        rolloff_table* table = rolloff_table_n(record, n);
+        scale_to_minimum(table, correct_table(table, ratios));
     }
 }

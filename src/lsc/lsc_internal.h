@@ -49,15 +49,47 @@ constexpr int32_t kBilinearLastRow = 13;
 constexpr int32_t kBicubicLastColumn = 16;
 constexpr int32_t kBicubicLastRow = 12;
 
+// Catmull-Rom weights for the node before a cell, its start, its end and
+// the node after it, each rounded to single precision.
+struct zandrel_cubic_weights {
+    float w[4];
+};
+
+// Where the 130 output nodes of one size sample the padded grid: a row cell
+// per output row and a column cell per output column (bilinear and bicubic
+// ranges apart, as the clamps differ), the Catmull-Rom weights of the
+// interior rows and columns, and the grid rows that the interior nodes read.
+// It depends on the width and height alone, so one lens-shading call forms
+// it once for its eight planes; every value is the one a node-by-node
+// computation gives, bit for bit.
+struct zandrel_mesh_sampling {
+    zandrel_grid_cell row_bilinear[ROLLOFF_MODE_MESH_ROWS];
+    zandrel_grid_cell row_bicubic[ROLLOFF_MODE_MESH_ROWS];       // rows 1 .. 8
+    zandrel_cubic_weights row_weights[ROLLOFF_MODE_MESH_ROWS];   // rows 1 .. 8
+    zandrel_grid_cell column_bilinear[ROLLOFF_MODE_MESH_COLUMNS];
+    zandrel_grid_cell column_bicubic[ROLLOFF_MODE_MESH_COLUMNS];     // columns 1 .. 11
+    zandrel_cubic_weights column_weights[ROLLOFF_MODE_MESH_COLUMNS]; // columns 1 .. 11
+    int32_t first_bicubic_grid_row; // lowest row.index - 1 of rows 1 .. 8
+    int32_t last_bicubic_grid_row;  // highest row.index + 2 of rows 1 .. 8
+};
+
+void zandrel_mesh_sampling_for(int32_t width, int32_t height, zandrel_mesh_sampling* sampling);
+
 // mesh_rolloff_V4_ScaleMesh_latest with a result: false when the scratch
 // grid could not be had (the failure line is logged and dst is untouched).
 bool zandrel_rescale_plane(const float* src, float* dst, int32_t width, int32_t height);
+
+// The same with the sampling of its size formed beforehand: one scratch
+// grid per call all the same, and the same failure.
+bool zandrel_rescale_plane_sampled(const zandrel_mesh_sampling& sampling, const float* src, float* dst);
 
 // Rescales the four planes of src into the first 130 entries of the planes of
 // dst (plane 0, 1, 2, 3 in this order); neither header word is touched.
 // Every plane is attempted; the result is false if any of them could not be
 // written for want of scratch memory.
 bool zandrel_scale_rolloff_table(const rolloff_table* src, rolloff_table* dst, int32_t width, int32_t height);
+bool zandrel_scale_rolloff_table_sampled(const zandrel_mesh_sampling& sampling, const rolloff_table* src,
+                                         rolloff_table* dst);
 
 // The three working tables of one lens-shading calibration, as the
 // operation keeps them on its stack. Their header words are never touched.

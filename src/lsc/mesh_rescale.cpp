@@ -201,16 +201,12 @@ namespace {
 // polynomials are evaluated in double from t, t^2 rounded to single and
 // t^3 = t * (t^2) in double, then each weight is rounded to single. At
 // t = 0 they are exactly 0, 1, 0, 0; at t = 1 exactly 0, 0, 1, 0.
-struct cubic_weights {
-    float w[4];
-};
-
-cubic_weights catmull_rom_weights(float t)
+zandrel_cubic_weights catmull_rom_weights(float t)
 {
     const double x = t;
     const double x2 = static_cast<double>(t * t); // product in single precision
     const double x3 = x * x2;
-    cubic_weights cw;
+    zandrel_cubic_weights cw;
     cw.w[0] = static_cast<float>((((x2 + x2) - x3) - x) * 0.5);
     cw.w[1] = static_cast<float>(((3.0 * x3 - 5.0 * x2) + 2.0) * 0.5);
     cw.w[2] = static_cast<float>(((4.0 * x2 - 3.0 * x3) + x) * 0.5);
@@ -220,7 +216,7 @@ cubic_weights catmull_rom_weights(float t)
 
 // w0 v[0] + w1 v[stride] + w2 v[2 stride] + w3 v[3 stride] in single
 // precision, left to right, every product rounded before it is added.
-float weighted_sum4(const cubic_weights& cw, const float* v, int stride)
+float weighted_sum4(const zandrel_cubic_weights& cw, const float* v, int stride)
 {
     float sum = cw.w[0] * v[0];
     sum = sum + cw.w[1] * v[stride];
@@ -235,23 +231,28 @@ float extrapolate(float a, float b)
     return (a + a) - b;
 }
 
+// The grid is kept column by column (G[q][g] at 15 g + q), so that the
+// four grid columns of a bicubic node are four runs of consecutive rows:
+// the row reductions of one output column over all grid rows read memory
+// in order.
 float* grid_at(float* grid, int row, int column)
 {
-    return grid + row * kGridColumns + column;
+    return grid + column * kGridRows + row;
 }
 
 const float* grid_at(const float* grid, int row, int column)
 {
-    return grid + row * kGridColumns + column;
+    return grid + column * kGridRows + row;
 }
 
-// Source row r to grid row r + 1, columns 1 to 17, then the border ring.
+// Source node (r, c) to grid row r + 1, column c + 1 (column by column, as
+// the grid is kept), then the border ring.
 // Every border value comes from two source nodes, never from another border
 // value: the corners are diagonal extrapolations.
 void fill_padded_grid(float* grid, const float* src)
 {
-    for (int r = 0; r < kSrcRows; ++r)
-        for (int c = 0; c < kSrcColumns; ++c)
+    for (int c = 0; c < kSrcColumns; ++c)
+        for (int r = 0; r < kSrcRows; ++r)
             *grid_at(grid, r + 1, c + 1) = src[r * kSrcColumns + c];
 
     const int last_row = kGridRows - 1;    // 14
@@ -277,66 +278,113 @@ void fill_padded_grid(float* grid, const float* src)
 // single-precision difference.
 float interpolate_bilinear(const float* grid, zandrel_grid_cell row, zandrel_grid_cell col)
 {
-    const float* top = grid_at(grid, row.index, col.index);
-    const float* bottom = top + kGridColumns;
+    const float* left = grid_at(grid, row.index, col.index);  // rows index, index + 1
+    const float* right = left + kGridRows;                     // the next column
     const float sx = 1.0f - col.t;
     const float sy = 1.0f - row.t;
-    const float upper = col.t * top[1] + sx * top[0];
-    const float lower = col.t * bottom[1] + sx * bottom[0];
+    const float upper = col.t * right[0] + sx * left[0];
+    const float lower = col.t * right[1] + sx * left[1];
     return row.t * lower + sy * upper;
 }
 
-// Bicubic on the cell (row.index, col.index): rows index - 1 to index + 2,
-// each reduced across its four columns first, then the four row sums.
-float interpolate_bicubic(const float* grid, zandrel_grid_cell row, zandrel_grid_cell col, const cubic_weights& wy)
+// The 130 nodes into dst[13 i + j]. The outer ring (i = 0, 9, j = 0, 12) is
+// bilinear, the rest bicubic: each of the grid rows index - 1 to index + 2
+// reduced across its four columns first, then the four row sums. A row's
+// reduction for an output column depends on the grid row and the column's
+// cell and weights only, so it is formed once for every grid row the
+// interior reads and shared by the output rows that read it: the same
+// products and sums, in the same order, as a reduction per node.
+void sample_mode_mesh(const float* grid, const zandrel_mesh_sampling& s, float* dst)
 {
-    const cubic_weights wx = catmull_rom_weights(col.t);
-    const float* first = grid_at(grid, row.index - 1, col.index - 1);
-    float h[4];
-    for (int q = 0; q < 4; ++q)
-        h[q] = weighted_sum4(wx, first + q * kGridColumns, 1);
-    return weighted_sum4(wy, h, 1);
+    float across[kDstColumns][kGridRows]; // [output column 1 .. 11][grid row]
+    for (int j = 1; j < kDstColumns - 1; ++j) {
+        const float* first_column = grid_at(grid, 0, s.column_bicubic[j].index - 1);
+        for (int g = s.first_bicubic_grid_row; g <= s.last_bicubic_grid_row; ++g)
+            across[j][g] = weighted_sum4(s.column_weights[j], first_column + g, kGridRows);
+    }
+
+    for (int i = 0; i < kDstRows; ++i) {
+        float* out = dst + i * kDstColumns;
+        const zandrel_grid_cell row = s.row_bilinear[i];
+        if (i == 0 || i == kDstRows - 1) {
+            for (int j = 0; j < kDstColumns; ++j)
+                out[j] = interpolate_bilinear(grid, row, s.column_bilinear[j]);
+            continue;
+        }
+        out[0] = interpolate_bilinear(grid, row, s.column_bilinear[0]);
+        const int first = s.row_bicubic[i].index - 1;
+        for (int j = 1; j < kDstColumns - 1; ++j)
+            out[j] = weighted_sum4(s.row_weights[i], &across[j][first], 1);
+        out[kDstColumns - 1] = interpolate_bilinear(grid, row, s.column_bilinear[kDstColumns - 1]);
+    }
 }
 
-// The 130 nodes, row by row, into dst[13 i + j]. The outer ring (i = 0, 9,
-// j = 0, 12) is bilinear, the rest bicubic. The row coordinate and its
-// weights are formed once per row; the column coordinate once per node.
-void sample_mode_mesh(const float* grid, const zandrel_mesh_geometry& geo, float* dst)
+// One axis of the output mesh: node n at the position first + n step
+// (32-bit, as the host computes it) divided by the source spacing once, its
+// bilinear and bicubic cells, and the Catmull-Rom weights of the bicubic
+// one. The bicubic cells and weights of the outer ring are never read.
+struct axis_samples {
+    zandrel_grid_cell* bilinear;
+    zandrel_grid_cell* bicubic;
+    zandrel_cubic_weights* weights;
+};
+
+void sample_axis(int nodes, int32_t first, int32_t step, int32_t spacing, int32_t last_bilinear,
+                 int32_t last_bicubic, axis_samples out)
 {
-    for (int i = 0; i < kDstRows; ++i) {
-        const int32_t yc = geo.y0 + i * geo.step_y;
-        const float yf = zandrel_grid_coordinate(yc, static_cast<double>(kSpacingY));
-        const zandrel_grid_cell row_bilinear = zandrel_grid_cell_at(yf, 0, kBilinearLastRow);
-        const zandrel_grid_cell row_bicubic = zandrel_grid_cell_at(yf, 1, kBicubicLastRow);
-        const cubic_weights wy = catmull_rom_weights(row_bicubic.t);
-        const bool border_row = i == 0 || i == kDstRows - 1;
-        for (int j = 0; j < kDstColumns; ++j) {
-            const int32_t xc = geo.x0 + j * geo.step_x;
-            const float xf = zandrel_grid_coordinate(xc, static_cast<double>(kSpacingX));
-            float value;
-            if (border_row || j == 0 || j == kDstColumns - 1)
-                value = interpolate_bilinear(grid, row_bilinear, zandrel_grid_cell_at(xf, 0, kBilinearLastColumn));
-            else
-                value = interpolate_bicubic(grid, row_bicubic, zandrel_grid_cell_at(xf, 1, kBicubicLastColumn), wy);
-            dst[i * kDstColumns + j] = value;
-        }
+    for (int n = 0; n < nodes; ++n) {
+        const int32_t position = first + n * step;
+        const float coordinate = zandrel_grid_coordinate(position, static_cast<double>(spacing));
+        out.bilinear[n] = zandrel_grid_cell_at(coordinate, 0, last_bilinear);
+        out.bicubic[n] = zandrel_grid_cell_at(coordinate, 1, last_bicubic);
+        out.weights[n] = catmull_rom_weights(out.bicubic[n].t);
     }
 }
 
 } // namespace
 
-bool zandrel_rescale_plane(const float* src, float* dst, int32_t width, int32_t height)
+// Row i's coordinate from Yc = y0 + i stepY, column j's from
+// Xc = x0 + j stepX, each divided once: the values a node-by-node
+// computation forms for every node of that row or column.
+void zandrel_mesh_sampling_for(int32_t width, int32_t height, zandrel_mesh_sampling* sampling)
 {
     const zandrel_mesh_geometry geo = zandrel_mesh_geometry_for(width, height);
+    zandrel_mesh_sampling& s = *sampling;
+    sample_axis(kDstRows, geo.y0, geo.step_y, kSpacingY, kBilinearLastRow, kBicubicLastRow,
+                {s.row_bilinear, s.row_bicubic, s.row_weights});
+    sample_axis(kDstColumns, geo.x0, geo.step_x, kSpacingX, kBilinearLastColumn, kBicubicLastColumn,
+                {s.column_bilinear, s.column_bicubic, s.column_weights});
+    // The step may be of either sign (negative sizes), so the interior's
+    // grid rows are bounded from every interior row.
+    s.first_bicubic_grid_row = kGridRows;
+    s.last_bicubic_grid_row = -1;
+    for (int i = 1; i < kDstRows - 1; ++i) {
+        const int32_t index = s.row_bicubic[i].index;
+        if (index - 1 < s.first_bicubic_grid_row)
+            s.first_bicubic_grid_row = index - 1;
+        if (index + 2 > s.last_bicubic_grid_row)
+            s.last_bicubic_grid_row = index + 2;
+    }
+}
+
+bool zandrel_rescale_plane_sampled(const zandrel_mesh_sampling& sampling, const float* src, float* dst)
+{
     float* grid = static_cast<float*>(malloc(kGridBytes));
     if (grid == nullptr) {
         ZANDREL_LOG("mesh_rolloff_V4_ScaleMesh_latest", 450, "%s:%d failed\n");
         return false;
     }
     fill_padded_grid(grid, src);
-    sample_mode_mesh(grid, geo, dst);
+    sample_mode_mesh(grid, sampling, dst);
     free(grid);
     return true;
+}
+
+bool zandrel_rescale_plane(const float* src, float* dst, int32_t width, int32_t height)
+{
+    zandrel_mesh_sampling sampling;
+    zandrel_mesh_sampling_for(width, height, &sampling);
+    return zandrel_rescale_plane_sampled(sampling, src, dst);
 }
 
 ZANDREL_EXPORT void mesh_rolloff_V4_ScaleMesh_latest(const float* src, float* dst, int32_t width, int32_t height)

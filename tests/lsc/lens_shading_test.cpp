@@ -296,6 +296,63 @@ TEST(LensShading, ZeroGainsGiveInfinityAndNan)
     }
 }
 
+struct ZeroProductCase {
+    const char* name;
+    struct Zero {
+        int plane, entry;
+        float value;
+    } zeros[2];
+    float factor; // 1 / the first zero met: +inf or -inf
+};
+
+// +0 and -0 compare equal, so the first zero product met, entry by entry
+// and within an entry plane 0, 3, 1, 2, stays the table's minimum and its
+// sign decides the factor's. Zeros in different planes, in one plane, of
+// one sign and of both: one table of the record per case.
+const ZeroProductCase kZeroProductCases[] = {
+    {"-0 in plane 2 at entry 40 before +0 in plane 0 at entry 41", {{2, 40, -0.0f}, {0, 41, 0.0f}}, -kInf},
+    {"+0 in plane 3 at entry 0 before -0 in plane 0 at entry 129", {{3, 0, 0.0f}, {0, 129, -0.0f}}, kInf},
+    {"-0 in plane 3 before +0 in plane 1, same entry", {{3, 20, -0.0f}, {1, 20, 0.0f}}, -kInf},
+    {"+0 in plane 1 before -0 in plane 2, same entry", {{1, 22, 0.0f}, {2, 22, -0.0f}}, kInf},
+    {"-0 before +0, both in plane 0", {{0, 5, -0.0f}, {0, 9, 0.0f}}, -kInf},
+    {"+0 before -0, both in plane 2", {{2, 7, 0.0f}, {2, 8, -0.0f}}, kInf},
+    {"+0 in planes 0 and 3", {{0, 60, 0.0f}, {3, 61, 0.0f}}, kInf},
+    {"-0 in planes 1 and 2", {{1, 99, -0.0f}, {2, 3, -0.0f}}, -kInf},
+};
+static_assert(sizeof kZeroProductCases / sizeof kZeroProductCases[0] <= kTables, "one table per case");
+
+TEST(LensShading, FirstZeroProductDecidesTheSignOfEachTable)
+{
+    TuneRecord record(10);
+    record.fill_golden([](int, int) { return 4095.0f; });
+    Rng rng(11);
+    record.fill_rolloff([&](int, int, int) { return rng.uniform(0.5f, 4.0f); });
+    int n = 0;
+    for (const ZeroProductCase& z : kZeroProductCases) {
+        for (const ZeroProductCase::Zero& zero : z.zeros)
+            record.set_rolloff(n, zero.plane, zero.entry, zero.value);
+        ++n;
+    }
+    TuneRecord original(10);
+    std::memcpy(original.bytes(), record.bytes(), LSC_TUNE_MIN_SIZE);
+
+    calibrate(record, eeprom_with_mesh([](int, int) { return uint16_t{4095}; }), 4208, 3120);
+
+    n = 0;
+    for (const ZeroProductCase& z : kZeroProductCases) {
+        SCOPED_TRACE(z.name);
+        for (int c = 0; c < kPlanes; ++c)
+            for (int k = 0; k < kModeEntries; ++k) {
+                const float out = record.rolloff(n, c, k);
+                if (original.rolloff(n, c, k) == 0.0f)
+                    ASSERT_TRUE(std::isnan(out)) << "plane " << c << " entry " << k;
+                else
+                    ASSERT_EQ(out, z.factor) << "plane " << c << " entry " << k;
+            }
+        ++n;
+    }
+}
+
 // Realistic records: gains near 1 and fixed-point meshes around 4095.
 void fill_realistic(TuneRecord& record, uint64_t seed)
 {

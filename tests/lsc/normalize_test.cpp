@@ -119,6 +119,30 @@ TEST_F(NormalizeTest, GainsOfOneOrMoreStayBitForBit)
             ASSERT_EQ(float_bits(out.v[c][k]), float_bits(in.v[c][k])) << "plane " << c << " entry " << k;
 }
 
+// A factor of exactly 1 is still multiplied in: the multiplication quiets a
+// signalling NaN (payload kept, quiet bit set), so a renormalisation that
+// skipped a factor of 1 would hand the host a signalling NaN.
+TEST_F(NormalizeTest, FactorOfOneStillQuietsSignallingNans)
+{
+    static const struct {
+        const char* name;
+        int plane, entry;
+        uint32_t in, out;
+    } kCases[] = {
+        {"positive signalling NaN, first read", 0, 0, kUnwrittenBits, 0x7FE5A5A5u},
+        {"negative signalling NaN, last read", 2, 129, 0xFFA5A5A5u, 0xFFE5A5A5u},
+        {"smallest signalling payload", 1, 64, 0x7F800001u, 0x7FC00001u},
+    };
+    for (const auto& s : kCases) {
+        SCOPED_TRACE(s.name);
+        Table in = random_table(8, 1.0f, 4.0f);
+        in.v[s.plane][s.entry] = bits_float(s.in);
+        const Table out = normalize(in);
+        EXPECT_EQ(float_bits(out.v[s.plane][s.entry]), s.out);
+        EXPECT_EQ(float_bits(out.v[3][3]), float_bits(in.v[3][3]));
+    }
+}
+
 struct SpecialCase {
     const char* name;
     int plane, entry;
