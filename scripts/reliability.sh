@@ -46,7 +46,7 @@ for stage in "${stages[@]}"; do
 done
 
 ensure_packages cmake ninja-build g++ binutils googletest android-liblog-dev \
-  libcli11-dev nlohmann-json3-dev libpng-dev \
+  libcli11-dev nlohmann-json3-dev libpng-dev libcairo2-dev fonts-dejavu-core libxml2-dev \
   clang libclang-rt-14-dev valgrind
 
 # Per-input limits: the camera-start input decides everything in its first

@@ -14,7 +14,7 @@ source scripts/lib/deps.sh
 
 ensure_packages cmake ninja-build g++ binutils googletest libbenchmark-dev \
   g++-arm-linux-gnueabihf qemu-user android-liblog-dev \
-  libcli11-dev nlohmann-json3-dev libpng-dev \
+  libcli11-dev nlohmann-json3-dev libpng-dev libcairo2-dev fonts-dejavu-core libxml2-dev \
   clang libclang-rt-14-dev valgrind
 
 jobs=$(nproc)

@@ -46,10 +46,11 @@ TEST(InspectOutputs, HeatmapsDecodeToTheSizesTheJsonNames)
             EXPECT_EQ(png.height, picture["height"].get<int>());
             sizes[p][0] = png.width;
             sizes[p][1] = png.height;
-            // Four panels of at least one 36-pixel cell per node.
-            const int columns = p < 2 ? 17 : 13, rows = p < 2 ? 13 : 10;
-            EXPECT_GE(png.width, 2 * columns * 36);
-            EXPECT_GE(png.height, 2 * rows * 36);
+            // Four panels of at least one cell per node: 28 pixels for the
+            // 17 x 13 meshes, 36 for the 13 x 10 ones.
+            const int columns = p < 2 ? 17 : 13, rows = p < 2 ? 13 : 10, cell = p < 2 ? 28 : 36;
+            EXPECT_GE(png.width, 2 * columns * cell);
+            EXPECT_GE(png.height, 2 * rows * cell);
             // A heatmap, not a blank page: many colours.
             std::set<uint32_t> colours;
             for (size_t i = 0; i + 2 < png.rgb.size(); i += 3)
@@ -81,6 +82,45 @@ TEST(InspectOutputs, ImagesOfOneNameGetPicturesOfTheirOwn)
     const json doc = json::parse(run.out);
     EXPECT_EQ(doc["units"][0]["pictures"][0]["file"].get<std::string>(), dir.file("png/qorin-unit-mesh.png"));
     EXPECT_EQ(doc["units"][1]["pictures"][0]["file"].get<std::string>(), dir.file("png/qorin-2-unit-mesh.png"));
+}
+
+// The colour bar's five values of a heatmap SVG, low to high: the bar is
+// drawn after the panels, so its values are the last numbers with three
+// or more decimals (cell values have two, ratios three).
+std::vector<std::string> colour_bar_values(const std::string& path)
+{
+    const std::vector<uint8_t> bytes = read_bytes(path);
+    const ParsedSvg svg = parse_svg(std::string(bytes.begin(), bytes.end()));
+    EXPECT_TRUE(svg.ok) << path << ": " << svg.error;
+    std::vector<std::string> values;
+    for (const std::string& text : svg.texts)
+        if (text.find('.') != std::string::npos && text.size() >= 5 && text.find(' ') == std::string::npos)
+            values.push_back(text);
+    return std::vector<std::string>(values.end() - std::min<size_t>(5, values.size()), values.end());
+}
+
+TEST(InspectOutputs, LotScaleGivesEveryUnitTheSameColours)
+{
+    static const struct {
+        const char* name;
+        std::vector<std::string> scale;
+        bool same;
+    } kCases[] = {{"each unit its own range", {}, false}, {"the lot's range", {"--scale", "lot"}, true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::vector<std::string> args = {"--svg", dir.file("svg"), sample_path("qorin.bin"), sample_path("velta.bin")};
+        args.insert(args.begin(), c.scale.begin(), c.scale.end());
+        const ToolRun run = run_tool(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        for (const char* view : {"unit-mesh", "golden-mesh", "ratio", "rolloff-0"}) {
+            SCOPED_TRACE(view);
+            const std::vector<std::string> q = colour_bar_values(dir.file(std::string("svg/qorin-") + view + ".svg"));
+            const std::vector<std::string> v = colour_bar_values(dir.file(std::string("svg/velta-") + view + ".svg"));
+            ASSERT_EQ(q.size(), 5u);
+            EXPECT_EQ(q == v, c.same) << q.front() << " .. " << q.back() << " / " << v.front() << " .. " << v.back();
+        }
+    }
 }
 
 enum class Setup { None, Unwritable };
@@ -192,7 +232,7 @@ TEST(InspectOutputs, HelpNamesEveryOption)
     const ToolRun run = run_tool({"--help"});
     EXPECT_EQ(run.status, 0);
     for (const char* option : {"--plugin", "--crc-flags", "--actuator", "--mode", "--lsc-record", "--json", "--png",
-                               "--sample", "--output", "--seed", "--all-slots", "--png-table"})
+                               "--sample", "--output", "--seed", "--all-slots", "--png-table", "--svg", "--scale"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
 }
 

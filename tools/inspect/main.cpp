@@ -20,10 +20,13 @@
 #include "report.h"
 #include "summary.h"
 #include "text_format.h"
+#include "plot/canvas.h"
 #include "views.h"
 
 namespace zandrel_inspect {
 namespace {
+
+using zandrel_plot::PictureFormat;
 
 // Bounds of what the tool reads into memory: far beyond any EEPROM part or
 // tuning record, small enough that a wrong file name cannot exhaust memory.
@@ -89,10 +92,12 @@ int inspect(const Options& o)
     // Output places first: a run that cannot write its results should not
     // get as far as running the plug-in.
     const bool json_to_stdout = o.json && *o.json == "-";
-    if (o.png_dir) {
+    for (const std::optional<std::string>& dir : {o.png_dir, o.svg_dir}) {
+        if (!dir)
+            continue;
         std::vector<std::string> created;
-        if (!prepare_folder(*o.png_dir, created, error))
-            return fail_file(*o.png_dir, error);
+        if (!prepare_folder(*dir, created, error))
+            return fail_file(*dir, error);
         outputs.remove_folders_on_discard(created);
     }
     if (o.json && !json_to_stdout) {
@@ -151,14 +156,26 @@ int inspect(const Options& o)
         summary = summarise(units);
 
     std::vector<std::vector<PictureInfo>> pictures(units.size());
-    if (o.png_dir) {
+    if (o.png_dir || o.svg_dir) {
         const std::vector<std::string> stems = unique_stems(inputs);
-        for (size_t i = 0; i < units.size(); ++i)
-            for (Picture& picture : unit_pictures(units[i], *o.png_dir, stems[i], o.png_table)) {
-                if (!outputs.stage_png(picture.info.file, picture.image, error))
-                    return fail_file(picture.info.file, error);
-                pictures[i].push_back(picture.info);
+        ViewSettings views;
+        views.rolloff_table = o.png_table;
+        if (o.scale_lot)
+            views.lot = lot_scales(units, o.png_table);
+        for (size_t i = 0; i < units.size(); ++i) {
+            const std::vector<UnitDrawing> drawings = unit_drawings(units[i], views);
+            for (const auto& [format, dir] : {std::pair{PictureFormat::Png, o.png_dir}, {PictureFormat::Svg, o.svg_dir}}) {
+                if (!dir)
+                    continue;
+                for (const UnitDrawing& d : drawings) {
+                    const std::string file = *dir + "/" + stems[i] + "-" + d.suffix + "." + picture_extension(format);
+                    std::string bytes;
+                    if (!encode_drawing(d.drawing, format, bytes, error) || !outputs.stage_bytes(file, bytes, error))
+                        return fail_file(file, error);
+                    pictures[i].push_back(PictureInfo{d.view, file, d.drawing.width, d.drawing.height});
+                }
             }
+        }
     }
 
     std::string json_text;

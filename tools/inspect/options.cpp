@@ -98,7 +98,7 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv)
     app.get_formatter()->column_width(28);
 
     std::string crc_text, mode_text, sample_text;
-    std::string plugin, actuator, lsc_record, json, png_dir;
+    std::string plugin, actuator, lsc_record, json, png_dir, svg_dir;
     app.add_option("images", o.images, "EEPROM images (raw binary or hex text)")->type_name("IMAGE...");
     app.add_option("--plugin", plugin, "plug-in library to load (default: the one built with the tool)")
         ->type_name("PATH");
@@ -114,9 +114,15 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv)
     app.add_option("--json", json, "write every figure and the full tables as JSON ('-': standard output)")
         ->type_name("FILE");
     app.add_option("--png", png_dir, "write heatmaps of the meshes, ratios and a corrected table")->type_name("DIR");
-    app.add_option("--png-table", o.png_table, "rolloff table shown in the heatmaps (default 0)")
+    app.add_option("--svg", svg_dir, "write the same pictures as SVG, labels as text")->type_name("DIR");
+    app.add_option("--png-table", o.png_table, "rolloff table shown in the heatmaps, PNG or SVG (default 0)")
         ->type_name("0..11")
         ->check(CLI::Range(0, LSC_ROLLOFF_TABLE_COUNT - 1));
+    std::string scale_text = "unit";
+    app.add_option("--scale", scale_text,
+                   "colour range of the heatmaps: each unit's own, or the lot's so colours compare (default unit)")
+        ->type_name("unit|lot")
+        ->check(CLI::IsMember({"unit", "lot"}));
     app.add_option("--sample", sample_text, "write a synthetic image of that maker instead (with -o)")
         ->type_name("qorin|velta")
         ->check(CLI::IsMember({"qorin", "velta"}));
@@ -156,6 +162,9 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv)
         o.json = json;
     if (given("--png"))
         o.png_dir = png_dir;
+    if (given("--svg"))
+        o.svg_dir = svg_dir;
+    o.scale_lot = scale_text == "lot";
 
     if (given("--sample")) {
         o.sample = sample_text == "qorin" ? Maker::Qorin : Maker::Velta;

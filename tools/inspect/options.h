@@ -32,7 +32,10 @@ struct Options {
     bool all_slots = false;
     std::optional<std::string> json; // "-" for standard output
     std::optional<std::string> png_dir;
+    std::optional<std::string> svg_dir; // the same pictures as SVG
     int png_table = 0;
+    // --scale lot: every unit's heatmap of one kind on the lot's colour range.
+    bool scale_lot = false;
     // --sample MAKER -o FILE [--seed N]
     std::optional<Maker> sample;
     std::string output;

@@ -179,35 +179,6 @@ bool StagedOutputs::stage_bytes(const std::string& path, const std::string& cont
     return true;
 }
 
-bool StagedOutputs::stage_png(const std::string& path, const RgbImage& image, std::string& error)
-{
-    int fd;
-    std::string temp;
-    if (!open_temp(path, fd, temp, error))
-        return false;
-    entries_.push_back(Entry{temp, path});
-    std::FILE* file = fdopen(fd, "wb");
-    if (file == nullptr) {
-        error = "cannot write: " + errno_text();
-        close(fd);
-        return false;
-    }
-    const bool ok = write_png(image, file, error);
-    // A full disk may show only when the buffer is flushed or the file closed.
-    bool flushed = std::fflush(file) == 0;
-    int saved = errno;
-    if (std::fclose(file) != 0 && flushed) {
-        flushed = false;
-        saved = errno;
-    }
-    if (ok && !flushed) {
-        errno = saved;
-        error = "cannot write: " + errno_text();
-        return false;
-    }
-    return ok;
-}
-
 bool StagedOutputs::commit(std::string& error)
 {
     for (Entry& entry : entries_) {

@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "heatmap.h"
-
 namespace zandrel_inspect {
 
 // Reads a whole regular file of at most max_bytes. On failure returns false
@@ -32,7 +30,6 @@ public:
     ~StagedOutputs() { discard(); }
 
     bool stage_bytes(const std::string& path, const std::string& content, std::string& error);
-    bool stage_png(const std::string& path, const RgbImage& image, std::string& error);
     // Renames every staged file into place.
     bool commit(std::string& error);
     // Removes every staged temporary file, and the folders made for them.

@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "plot/heatmap.h"
 #include "text_format.h"
 
 namespace zandrel_inspect {
 
 namespace {
+
+using zandrel_plot::HeatmapPanel;
+using zandrel_plot::HeatmapView;
 
 template <size_t N>
 HeatmapPanel panel(const std::string& title, int columns, int rows, const std::array<float, N>& values)
@@ -20,33 +24,25 @@ HeatmapPanel panel(const std::string& title, int columns, int rows, const std::a
     return p;
 }
 
-std::string channel_title(int c)
+template <size_t N>
+void widen(ColourRange& range, const std::array<std::array<float, N>, kChannels>& planes, int count)
 {
-    return format("channel %d", c);
+    for (const auto& plane : planes)
+        for (int i = 0; i < count; ++i) {
+            const float v = plane[static_cast<size_t>(i)];
+            if (!std::isfinite(v))
+                continue;
+            range.low = range.set ? std::min(range.low, v) : v;
+            range.high = range.set ? std::max(range.high, v) : v;
+            range.set = true;
+        }
 }
 
-// The range of the finite values of both meshes, for a shared colour scale.
-void shared_scale(const FullPlanes& a, const FullPlanes& b, HeatmapView& view)
+void apply(const ColourRange& range, HeatmapView& view)
 {
-    bool any = false;
-    for (const FullPlanes* planes : {&a, &b})
-        for (const auto& plane : *planes)
-            for (float v : plane) {
-                if (!std::isfinite(v))
-                    continue;
-                view.scale_low = any ? std::min(view.scale_low, v) : v;
-                view.scale_high = any ? std::max(view.scale_high, v) : v;
-                any = true;
-            }
-    view.fixed_scale = any && view.scale_high > view.scale_low;
-}
-
-Picture render(const std::string& name, const std::string& path, const HeatmapView& view)
-{
-    Picture picture;
-    picture.image = render_heatmap(view);
-    picture.info = PictureInfo{name, path, picture.image.width, picture.image.height};
-    return picture;
+    view.fixed_scale = range.set && range.high > range.low;
+    view.scale_low = range.low;
+    view.scale_high = range.high;
 }
 
 std::string who(const UnitReport& u)
@@ -55,6 +51,23 @@ std::string who(const UnitReport& u)
 }
 
 } // namespace
+
+ChannelNames default_channel_names()
+{
+    return {"ch0", "ch1", "ch2", "ch3"};
+}
+
+LotScales lot_scales(const std::vector<UnitReport>& units, int rolloff_table)
+{
+    LotScales scales;
+    for (const UnitReport& u : units) {
+        widen(scales.mesh, u.unit_mesh, kFullNodes);
+        widen(scales.mesh, u.golden_mesh, kFullNodes);
+        widen(scales.ratio, u.ratio, kModeNodes);
+        widen(scales.rolloff, u.rolloff_after[static_cast<size_t>(rolloff_table)].mode, kModeNodes);
+    }
+    return scales;
+}
 
 std::string file_stem(const std::string& path)
 {
@@ -66,57 +79,70 @@ std::string file_stem(const std::string& path)
     return name.empty() ? "unit" : name;
 }
 
-std::vector<Picture> unit_pictures(const UnitReport& u, const std::string& folder, const std::string& stem,
-                                   int rolloff_table)
+std::vector<UnitDrawing> unit_drawings(const UnitReport& u, const ViewSettings& s)
 {
-    const std::string base = folder + "/" + stem;
-    std::vector<Picture> pictures;
+    std::vector<UnitDrawing> drawings;
+    const char* scope = s.lot ? "; colours on the lot's range" : "";
+
+    // Unit and golden mesh share one colour scale: the unit's and the
+    // golden's range together, or the lot's.
+    ColourRange mesh_range;
+    widen(mesh_range, u.unit_mesh, kFullNodes);
+    widen(mesh_range, u.golden_mesh, kFullNodes);
+    if (s.lot)
+        mesh_range = s.lot->mesh;
 
     HeatmapView unit;
-    unit.title = "Unit lens-shading mesh (EEPROM), 17x13 nodes per channel";
-    unit.subtitle = who(u) + "; gain = value / 4095";
-    unit.value_label = "gain";
+    unit.title = "Unit lens-shading mesh (EEPROM), 17 \u00d7 13 nodes per channel";
+    unit.subtitle = who(u) + "; gain = value / 4095" + scope;
+    unit.value_label = "gain (1 = 4095)";
     unit.decimals = 2;
-    shared_scale(u.unit_mesh, u.golden_mesh, unit);
+    apply(mesh_range, unit);
     for (int c = 0; c < kChannels; ++c)
-        unit.panels.push_back(panel(channel_title(c), ROLLOFF_FULL_MESH_COLUMNS, ROLLOFF_FULL_MESH_ROWS, u.unit_mesh[c]));
-    pictures.push_back(render("unit_mesh", base + "-unit-mesh.png", unit));
+        unit.panels.push_back(panel(s.channels[c], ROLLOFF_FULL_MESH_COLUMNS, ROLLOFF_FULL_MESH_ROWS, u.unit_mesh[c]));
+    drawings.push_back({"unit_mesh", "unit-mesh", zandrel_plot::heatmap_drawing(unit)});
 
     HeatmapView golden = unit;
-    golden.title = "Golden lens-shading mesh (host record), 17x13 nodes per channel";
-    golden.subtitle = who(u) + "; gain = table value / 4095; same colours as the unit mesh";
+    golden.title = "Golden lens-shading mesh (host record), 17 \u00d7 13 nodes per channel";
+    golden.subtitle = who(u) + "; gain = table value / 4095; same colours as the unit mesh" + scope;
     golden.panels.clear();
     for (int c = 0; c < kChannels; ++c)
         golden.panels.push_back(
-            panel(channel_title(c), ROLLOFF_FULL_MESH_COLUMNS, ROLLOFF_FULL_MESH_ROWS, u.golden_mesh[c]));
-    pictures.push_back(render("golden_mesh", base + "-golden-mesh.png", golden));
+            panel(s.channels[c], ROLLOFF_FULL_MESH_COLUMNS, ROLLOFF_FULL_MESH_ROWS, u.golden_mesh[c]));
+    drawings.push_back({"golden_mesh", "golden-mesh", zandrel_plot::heatmap_drawing(golden)});
 
     HeatmapView ratio;
-    ratio.title = "Golden/unit ratio at the sensor mode's 13x10 mesh";
-    ratio.subtitle = who(u) + format("; mode %dx%d; red above 1, blue below", u.width, u.height);
-    ratio.value_label = "ratio";
+    ratio.title = "Golden/unit ratio at the sensor mode's 13 \u00d7 10 mesh";
+    ratio.subtitle = who(u) + format("; mode %dx%d; red above 1, blue below", u.width, u.height) + scope;
+    ratio.value_label = "ratio (golden / unit)";
     ratio.decimals = 3;
     ratio.diverging = true;
     ratio.centre = 1.0f;
+    if (s.lot)
+        apply(s.lot->ratio, ratio);
     for (int c = 0; c < kChannels; ++c)
-        ratio.panels.push_back(panel(channel_title(c), ROLLOFF_MODE_MESH_COLUMNS, ROLLOFF_MODE_MESH_ROWS, u.ratio[c]));
-    pictures.push_back(render("ratio", base + "-ratio.png", ratio));
+        ratio.panels.push_back(panel(s.channels[c], ROLLOFF_MODE_MESH_COLUMNS, ROLLOFF_MODE_MESH_ROWS, u.ratio[c]));
+    drawings.push_back({"ratio", "ratio", zandrel_plot::heatmap_drawing(ratio)});
 
     HeatmapView table;
-    const RolloffTable& t = u.rolloff_after[static_cast<size_t>(rolloff_table)];
-    table.title = format("Rolloff table %d %s, entries 0-129 (13x10)", rolloff_table,
+    const RolloffTable& t = u.rolloff_after[static_cast<size_t>(s.rolloff_table)];
+    table.title = format("Rolloff table %d %s, entries 0-129 (13 \u00d7 10)", s.rolloff_table,
                          u.lsc_applied ? "after the correction" : "as the host filled it (slot 5 not called)");
     Range all;
     for (int c = 0; c < kChannels; ++c)
         merge_range(all, range_of(t.mode[c].data(), kModeNodes));
     table.subtitle = who(u) + format("; header 0x%08X; smallest gain %s", t.header,
-                                     all.finite > 0 ? number_text(all.min, 4).c_str() : "none finite");
-    table.value_label = "gain";
+                                     all.finite > 0 ? number_text(all.min, 4).c_str() : "none finite") +
+                     scope;
+    table.value_label = "gain (1 = no change)";
     table.decimals = 2;
+    if (s.lot)
+        apply(s.lot->rolloff, table);
     for (int c = 0; c < kChannels; ++c)
-        table.panels.push_back(panel(channel_title(c), ROLLOFF_MODE_MESH_COLUMNS, ROLLOFF_MODE_MESH_ROWS, t.mode[c]));
-    pictures.push_back(render("rolloff_table", base + format("-rolloff-%d.png", rolloff_table), table));
-    return pictures;
+        table.panels.push_back(panel(s.channels[c], ROLLOFF_MODE_MESH_COLUMNS, ROLLOFF_MODE_MESH_ROWS, t.mode[c]));
+    drawings.push_back(
+        {"rolloff_table", format("rolloff-%d", s.rolloff_table), zandrel_plot::heatmap_drawing(table)});
+    return drawings;
 }
 
 } // namespace zandrel_inspect
