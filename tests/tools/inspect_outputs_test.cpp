@@ -27,10 +27,10 @@ TEST(InspectOutputs, HeatmapsDecodeToTheSizesTheJsonNames)
     EXPECT_NE(run.out.find("Files written:\n"), std::string::npos);
     const json doc = json::parse(read_bytes(dir.file("out/units.json")));
 
-    const std::vector<std::string> expected_files = {"png/qorin-unit-mesh.png", "png/qorin-golden-mesh.png",
-                                                     "png/qorin-ratio.png",     "png/qorin-rolloff-7.png",
-                                                     "png/velta-unit-mesh.png", "png/velta-golden-mesh.png",
-                                                     "png/velta-ratio.png",     "png/velta-rolloff-7.png"};
+    const std::vector<std::string> expected_files = {
+        "png/qorin.bin-unit-mesh.png", "png/qorin.bin-golden-mesh.png", "png/qorin.bin-ratio.png",
+        "png/qorin.bin-rolloff-7.png", "png/velta.bin-unit-mesh.png",   "png/velta.bin-golden-mesh.png",
+        "png/velta.bin-ratio.png",     "png/velta.bin-rolloff-7.png"};
     std::vector<std::string> listed;
     for (const json& unit : doc["units"]) {
         ASSERT_EQ(unit["pictures"].size(), 4u);
@@ -80,8 +80,8 @@ TEST(InspectOutputs, ImagesOfOneNameGetPicturesOfTheirOwn)
         run_tool({"--png", dir.file("png"), "--json", "-", sample_path("qorin.bin"), dir.file("a/qorin.bin")});
     ASSERT_EQ(run.status, 0) << run.err;
     const json doc = json::parse(run.out);
-    EXPECT_EQ(doc["units"][0]["pictures"][0]["file"].get<std::string>(), dir.file("png/qorin-unit-mesh.png"));
-    EXPECT_EQ(doc["units"][1]["pictures"][0]["file"].get<std::string>(), dir.file("png/qorin-2-unit-mesh.png"));
+    EXPECT_EQ(doc["units"][0]["pictures"][0]["file"].get<std::string>(), dir.file("png/qorin.bin-unit-mesh.png"));
+    EXPECT_EQ(doc["units"][1]["pictures"][0]["file"].get<std::string>(), dir.file("png/qorin.bin-2-unit-mesh.png"));
 }
 
 // The colour bar's five values of a heatmap SVG, low to high: the bar is
@@ -115,8 +115,8 @@ TEST(InspectOutputs, LotScaleGivesEveryUnitTheSameColours)
         ASSERT_EQ(run.status, 0) << run.err;
         for (const char* view : {"unit-mesh", "golden-mesh", "ratio", "rolloff-0"}) {
             SCOPED_TRACE(view);
-            const std::vector<std::string> q = colour_bar_values(dir.file(std::string("svg/qorin-") + view + ".svg"));
-            const std::vector<std::string> v = colour_bar_values(dir.file(std::string("svg/velta-") + view + ".svg"));
+            const std::vector<std::string> q = colour_bar_values(dir.file(std::string("svg/qorin.bin-") + view + ".svg"));
+            const std::vector<std::string> v = colour_bar_values(dir.file(std::string("svg/velta.bin-") + view + ".svg"));
             ASSERT_EQ(q.size(), 5u);
             EXPECT_EQ(q == v, c.same) << q.front() << " .. " << q.back() << " / " << v.front() << " .. " << v.back();
         }

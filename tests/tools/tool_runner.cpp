@@ -1,9 +1,11 @@
 #include "tool_runner.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,10 +25,10 @@ std::string slurp(const std::string& path)
 
 } // namespace
 
-ToolRun run_tool(const std::vector<std::string>& args)
+ToolProcess::ToolProcess(const std::vector<std::string>& args, const ToolIo& io) : capture_(new TempDir)
 {
-    TempDir capture;
-    const std::string out_path = capture.file("stdout"), err_path = capture.file("stderr");
+    const std::string out_path = io.stdout_path.empty() ? capture_->file("stdout") : io.stdout_path;
+    const std::string err_path = capture_->file("stderr");
     std::vector<std::string> argv_strings = {ZANDREL_INSPECT_EXE};
     argv_strings.insert(argv_strings.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -35,22 +37,61 @@ ToolRun run_tool(const std::vector<std::string>& args)
     argv.push_back(nullptr);
 
     std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
+    pid_ = fork();
+    if (pid_ == 0) {
+        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+            signal(s, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        const int in = io.stdin_path.empty() ? 0 : open(io.stdin_path.c_str(), O_RDONLY);
         const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
+        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
             _exit(127);
         execv(argv[0], argv.data());
         _exit(127);
     }
+}
+
+ToolProcess::~ToolProcess()
+{
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+ToolRun ToolProcess::wait(int timeout_seconds)
+{
     ToolRun run;
     int wstatus = 0;
-    if (pid > 0 && waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus))
+    for (int waited_ms = 0; pid_ > 0;) {
+        const pid_t done = waitpid(pid_, &wstatus, WNOHANG);
+        if (done == pid_ || (done < 0 && errno != EINTR))
+            break;
+        if (waited_ms >= timeout_seconds * 1000) {
+            run.timed_out = true;
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &wstatus, 0);
+            break;
+        }
+        usleep(5000);
+        waited_ms += 5;
+    }
+    pid_ = -1;
+    if (WIFEXITED(wstatus))
         run.status = WEXITSTATUS(wstatus);
-    run.out = slurp(out_path);
-    run.err = slurp(err_path);
+    else if (WIFSIGNALED(wstatus))
+        run.signal = WTERMSIG(wstatus);
+    run.out = slurp(capture_->file("stdout"));
+    run.err = slurp(capture_->file("stderr"));
     return run;
+}
+
+ToolRun run_tool(const std::vector<std::string>& args, const ToolIo& io)
+{
+    return ToolProcess(args, io).wait();
 }
 
 TempDir::TempDir()

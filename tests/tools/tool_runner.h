@@ -3,19 +3,49 @@
 #define ZANDREL_TESTS_TOOL_RUNNER_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "picture_decode.h"
 
+class TempDir;
+
 struct ToolRun {
     int status = -1; // exit status; -1 when the tool did not exit normally
+    int signal = 0;  // the signal that ended it, 0 when it exited
+    bool timed_out = false;
     std::string out;
     std::string err;
 };
 
+// Where the tool's standard streams lead; empty: standard input is the
+// test's own, standard output is captured.
+struct ToolIo {
+    std::string stdin_path;
+    std::string stdout_path;
+};
+
+// The tool running in a child process, its signal dispositions at their
+// defaults whatever the test inherited.
+class ToolProcess {
+public:
+    explicit ToolProcess(const std::vector<std::string>& args, const ToolIo& io = ToolIo());
+    ~ToolProcess(); // a tool still running is killed
+    ToolProcess(const ToolProcess&) = delete;
+    ToolProcess& operator=(const ToolProcess&) = delete;
+    int pid() const { return pid_; }
+    // Waits for the end; a tool still running after timeout_seconds (a
+    // hang, not a measure of speed) is killed and reported as timed out.
+    ToolRun wait(int timeout_seconds = 120);
+
+private:
+    std::unique_ptr<TempDir> capture_;
+    int pid_ = -1;
+};
+
 // Runs the built tool with these arguments (no shell involved).
-ToolRun run_tool(const std::vector<std::string>& args);
+ToolRun run_tool(const std::vector<std::string>& args, const ToolIo& io = ToolIo());
 
 // A fresh folder under the system's temporary folder, removed with its
 // contents when the object goes.

@@ -2,25 +2,29 @@
 //
 // It loads the plug-in with dlopen, runs one camera start per EEPROM image
 // and reports what the plug-in decided, wrote and logged. Every input is
-// read and checked before anything is written, and every output file is
-// staged beside its final name and renamed into place only when all of them
-// are complete, so a failed run leaves no file behind.
+// read and checked before anything is written, and every output goes
+// through one OutputSet, committed only when all of them are complete, so a
+// failed or interrupted run leaves no file behind.
+#include <climits>
 #include <cstdio>
-#include <iostream>
-#include <map>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "analysis.h"
+#include "cleanup_registry.h"
+#include "input_files.h"
 #include "json_report.h"
 #include "lsc_model.h"
+#include "message_text.h"
 #include "options.h"
-#include "output_files.h"
+#include "output_set.h"
 #include "plugin_host.h"
 #include "report.h"
 #include "summary.h"
 #include "text_format.h"
 #include "plot/canvas.h"
+#include "unit_names.h"
 #include "views.h"
 
 namespace zandrel_inspect {
@@ -33,15 +37,32 @@ using zandrel_plot::PictureFormat;
 constexpr size_t kMaxImageFileBytes = 16u << 20;
 constexpr size_t kMaxRecordFileBytes = 64u << 20;
 
+// The longest name a unit's picture adds to the unit's name (views.h), so
+// that every picture name fits NAME_MAX.
+constexpr size_t kLongestPictureSuffix = sizeof("-golden-mesh.png") - 1;
+
 int fail(int status, const std::string& message)
 {
-    std::fprintf(stderr, "zandrel-inspect: %s\n", message.c_str());
+    std::fprintf(stderr, "zandrel-inspect: %s\n", one_line(message).c_str());
     return status;
 }
 
 int fail_file(const std::string& path, const std::string& reason)
 {
-    return fail(kExitBadFile, path + ": " + reason);
+    return fail(kExitBadFile, shown_path(path) + ": " + reason);
+}
+
+// Standard output as the last output of the set, after every file it names.
+int commit_with_report(OutputSet& outputs, const std::string& report)
+{
+    std::string error;
+    OutputFile* out = outputs.create("-", error, CommitOrder::Index);
+    if (out == nullptr)
+        return fail(kExitBadFile, error);
+    out->write(report);
+    if (!outputs.commit(error))
+        return fail(kExitBadFile, error);
+    return kExitOk;
 }
 
 const char* maker_name(Maker maker)
@@ -53,15 +74,20 @@ int write_sample(const Options& o)
 {
     const std::vector<uint8_t> image = make_sample_image(*o.sample, o.seed);
     std::string error;
-    StagedOutputs outputs;
-    std::vector<std::string> created;
-    if (!prepare_file_place(o.output, created, error))
+    OutputSet outputs;
+    OutputFile* file = outputs.create(o.output, error);
+    if (file == nullptr)
         return fail_file(o.output, error);
-    outputs.remove_folders_on_discard(created);
-    if (!outputs.stage_bytes(o.output, std::string(image.begin(), image.end()), error) || !outputs.commit(error))
-        return fail_file(o.output, error);
-    std::printf("wrote %s: %zu-byte EEPROM image of a %s unit (maker id 0x%02X), seed %u\n", o.output.c_str(),
-                image.size(), maker_name(*o.sample), image[EEPROM_MAKER_ID_OFFSET], o.seed);
+    file->write(image.data(), image.size());
+    const std::string note = format("wrote %s: %zu-byte EEPROM image of a %s unit (maker id 0x%02X), seed %u\n",
+                                    shown_path(o.output).c_str(), image.size(), maker_name(*o.sample),
+                                    image[EEPROM_MAKER_ID_OFFSET], o.seed);
+    if (o.output != "-")
+        return commit_with_report(outputs, note);
+    // The image itself is on standard output; the note goes beside it.
+    if (!outputs.commit(error))
+        return fail(kExitBadFile, error);
+    std::fputs(note.c_str(), stderr);
     return kExitOk;
 }
 
@@ -71,41 +97,21 @@ struct Input {
     std::vector<uint8_t> bytes;
 };
 
-// Picture names must not collide when two images share a file name.
-std::vector<std::string> unique_stems(const std::vector<Input>& inputs)
-{
-    std::map<std::string, int> seen;
-    std::vector<std::string> stems;
-    for (const Input& input : inputs) {
-        const std::string stem = file_stem(input.file);
-        const int n = ++seen[stem];
-        stems.push_back(n == 1 ? stem : format("%s-%d", stem.c_str(), n));
-    }
-    return stems;
-}
-
 int inspect(const Options& o)
 {
     std::string error;
-    StagedOutputs outputs;
+    OutputSet outputs;
 
     // Output places first: a run that cannot write its results should not
     // get as far as running the plug-in.
     const bool json_to_stdout = o.json && *o.json == "-";
-    for (const std::optional<std::string>& dir : {o.png_dir, o.svg_dir}) {
-        if (!dir)
-            continue;
-        std::vector<std::string> created;
-        if (!prepare_folder(*dir, created, error))
+    for (const std::optional<std::string>& dir : {o.png_dir, o.svg_dir})
+        if (dir && !outputs.make_folder(*dir, error))
             return fail_file(*dir, error);
-        outputs.remove_folders_on_discard(created);
-    }
-    if (o.json && !json_to_stdout) {
-        std::vector<std::string> created;
-        if (!prepare_file_place(*o.json, created, error))
-            return fail_file(*o.json, error);
-        outputs.remove_folders_on_discard(created);
-    }
+    // The JSON document names the pictures: renamed after them.
+    OutputFile* json_file = nullptr;
+    if (o.json && (json_file = outputs.create(*o.json, error, CommitOrder::Index)) == nullptr)
+        return fail_file(*o.json, error);
 
     Plugin plugin;
     const std::string plugin_path = o.plugin ? *o.plugin : default_plugin_path();
@@ -114,7 +120,7 @@ int inspect(const Options& o)
 
     std::vector<uint8_t> given_record;
     if (o.lsc_record) {
-        if (!read_file(*o.lsc_record, kMaxRecordFileBytes, given_record, error))
+        if (!read_input(*o.lsc_record, kMaxRecordFileBytes, given_record, error))
             return fail_file(*o.lsc_record, error);
         if (given_record.size() < LSC_TUNE_MIN_SIZE)
             return fail_file(*o.lsc_record, format("lens-shading record is %zu bytes long; it must hold at least %d bytes",
@@ -124,7 +130,7 @@ int inspect(const Options& o)
     std::vector<Input> inputs;
     for (const std::string& file : o.images) {
         std::vector<uint8_t> bytes;
-        if (!read_file(file, kMaxImageFileBytes, bytes, error))
+        if (!read_input(file, kMaxImageFileBytes, bytes, error))
             return fail_file(file, error);
         ImageParseResult parsed = parse_eeprom_image(bytes.data(), bytes.size());
         if (!parsed.ok)
@@ -157,7 +163,10 @@ int inspect(const Options& o)
 
     std::vector<std::vector<PictureInfo>> pictures(units.size());
     if (o.png_dir || o.svg_dir) {
-        const std::vector<std::string> stems = unique_stems(inputs);
+        std::vector<std::string> files;
+        for (const Input& input : inputs)
+            files.push_back(input.file);
+        const std::vector<std::string> names = unit_file_names(files, NAME_MAX - kLongestPictureSuffix);
         ViewSettings views;
         views.rolloff_table = o.png_table;
         if (o.scale_lot)
@@ -168,11 +177,13 @@ int inspect(const Options& o)
                 if (!dir)
                     continue;
                 for (const UnitDrawing& d : drawings) {
-                    const std::string file = *dir + "/" + stems[i] + "-" + d.suffix + "." + picture_extension(format);
+                    const std::string path = *dir + "/" + names[i] + "-" + d.suffix + "." + picture_extension(format);
                     std::string bytes;
-                    if (!encode_drawing(d.drawing, format, bytes, error) || !outputs.stage_bytes(file, bytes, error))
-                        return fail_file(file, error);
-                    pictures[i].push_back(PictureInfo{d.view, file, d.drawing.width, d.drawing.height});
+                    OutputFile* file = outputs.create(path, error);
+                    if (file == nullptr || !encode_drawing(d.drawing, format, bytes, error))
+                        return fail_file(path, error);
+                    file->write(bytes);
+                    pictures[i].push_back(PictureInfo{d.view, path, d.drawing.width, d.drawing.height});
                 }
             }
         }
@@ -189,17 +200,15 @@ int inspect(const Options& o)
         if (several)
             document["summary"] = json_summary(summary);
         json_text = document.dump(1) + "\n";
-        if (!json_to_stdout && !outputs.stage_bytes(*o.json, json_text, error))
-            return fail_file(*o.json, error);
+        json_file->write(json_text);
     }
 
-    if (!outputs.commit(error))
-        return fail(kExitBadFile, error);
-
+    const std::vector<std::string> written = outputs.staged_paths();
     if (json_to_stdout) {
-        std::fwrite(json_text.data(), 1, json_text.size(), stdout);
-        for (const std::string& path : outputs.committed())
-            std::fprintf(stderr, "wrote %s\n", path.c_str());
+        if (!outputs.commit(error))
+            return fail(kExitBadFile, error);
+        for (const std::string& path : written)
+            std::fprintf(stderr, "wrote %s\n", shown_path(path).c_str());
         return kExitOk;
     }
     std::string text;
@@ -207,13 +216,12 @@ int inspect(const Options& o)
         text += text_report(unit) + "\n";
     if (several)
         text += text_summary(summary) + "\n";
-    if (!outputs.committed().empty()) {
+    if (!written.empty()) {
         text += "Files written:\n";
-        for (const std::string& path : outputs.committed())
-            text += "  " + path + "\n";
+        for (const std::string& path : written)
+            text += "  " + shown_path(path) + "\n";
     }
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return kExitOk;
+    return commit_with_report(outputs, text);
 }
 
 } // namespace
@@ -222,11 +230,12 @@ int inspect(const Options& o)
 int main(int argc, char** argv)
 {
     using namespace zandrel_inspect;
+    install_cleanup_handlers();
     const ParsedCommandLine command = parse_command_line(argc, argv);
     if (command.exit_status) {
         if (*command.exit_status == kExitOk) {
-            std::fputs(command.message.c_str(), stdout);
-            return kExitOk;
+            OutputSet outputs;
+            return commit_with_report(outputs, command.message);
         }
         return fail(*command.exit_status, command.message + " (see --help)");
     }

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "ovrada2_sensor_modules.h"
+#include "plugin_file_check.h"
 
 namespace zandrel_inspect {
 
@@ -35,6 +36,12 @@ bool load_plugin(const std::string& path, Plugin& plugin, std::string& error)
         struct stat st;
         error = stat(path.c_str(), &st) != 0 ? std::string("cannot open: ") + std::strerror(errno)
                                             : "not a regular file";
+        return false;
+    }
+    // dlopen trusts the file's headers: a truncated file would end the tool
+    // with SIGBUS inside the dynamic linker.
+    if (!check_plugin_file(path, error)) {
+        error = "plug-in will not load: " + error;
         return false;
     }
     // A name without a slash would send dlopen searching the library path.

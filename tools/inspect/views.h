@@ -6,7 +6,7 @@
 //                             diverging around 1
 //   <stem>-rolloff-N.<ext>    rolloff table N after the correction, 13 x 10
 //
-// <stem> is the image's file name without its folder and extension, <ext>
+// <stem> is the unit's name, unique in the run (files/unit_names.h), <ext>
 // png or svg.
 #ifndef ZANDREL_TOOLS_VIEWS_H
 #define ZANDREL_TOOLS_VIEWS_H

@@ -1,0 +1,321 @@
+// zandrel-inspect's file handling attacked as a careful user's mistakes and a
+// hostile environment would: every row runs the real tool and shows that it
+// keeps its promise (one error line, a non-zero status, no partial output,
+// nothing replaced that is not a regular file, no temporary file left).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tool_runner.h"
+
+namespace {
+
+using nlohmann::json;
+
+// How a row runs the tool.
+enum class How {
+    Once,
+    StdoutOnFullDevice, // standard output is the machine's full device (reading end only: never an output path)
+    StdinFromSample,    // standard input is samples/qorin.bin
+    SignalDuringPictures,
+    TwoAtOnce, // two processes at the same moment, a few rounds
+};
+
+struct FaultCase {
+    const char* name;
+    int fault; // the number of the fault in the report this table answers
+    // Sets the folder up; returns why the row cannot run here, or "".
+    std::string (*arrange)(const TempDir& dir);
+    // "@" stands for the test's folder, "#" for the samples; for TwoAtOnce
+    // "$" is the process, 1 or 2.
+    std::vector<std::string> args;
+    How how;
+    int signal;     // SignalDuringPictures: the signal sent, and the one the tool must die of
+    int status;     // the exit status when it exits
+    const char* says; // text of the one error line, "" for a run without error
+    // What else must hold afterwards.
+    void (*check)(const TempDir& dir, const ToolRun& run);
+};
+
+std::string expand(std::string text, const TempDir& dir)
+{
+    for (size_t at; (at = text.find('@')) != std::string::npos;)
+        text.replace(at, 1, dir.path());
+    for (size_t at; (at = text.find('#')) != std::string::npos;)
+        text.replace(at, 1, ZANDREL_SAMPLES_DIR);
+    return text;
+}
+
+std::string nothing_to_arrange(const TempDir&)
+{
+    return "";
+}
+
+std::string make_device(const TempDir& dir, const char* name, unsigned minor)
+{
+    // The memory devices' major number is 1: 3 discards, 7 is always full.
+    if (mknod(dir.file(name).c_str(), S_IFCHR | 0666, makedev(1, minor)) != 0)
+        return std::string("cannot create a device node here (mknod: ") + std::strerror(errno) + ")";
+    return "";
+}
+
+bool is_character_device(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+void nothing_more(const TempDir&, const ToolRun&) {}
+
+// Names of the tool's temporary files anywhere below the folder.
+std::vector<std::string> leftovers(const TempDir& dir)
+{
+    std::vector<std::string> found;
+    for (const std::string& name : dir.contents())
+        if (name.find(".zandrel-inspect-") != std::string::npos)
+            found.push_back(name);
+    return found;
+}
+
+void copy_sample(const TempDir& dir, const char* name)
+{
+    write_bytes(dir.file(name), read_bytes(sample_path("qorin.bin")));
+}
+
+const std::vector<std::string> kTwelveImages(12, "#/qorin.bin");
+
+std::vector<std::string> with(std::vector<std::string> front, const std::vector<std::string>& back)
+{
+    front.insert(front.end(), back.begin(), back.end());
+    return front;
+}
+
+const FaultCase kFaults[] = {
+    {"JSON onto a device node is written through, not replaced", 1,
+     [](const TempDir& dir) { return make_device(dir, "full", 7); },
+     {"--json", "@/full", "#/qorin.bin"}, How::Once, 0, 1, "@/full: cannot write: No space left on device",
+     [](const TempDir& dir, const ToolRun&) { EXPECT_TRUE(is_character_device(dir.file("full"))); }},
+    {"sample image onto a device node that takes it", 1,
+     [](const TempDir& dir) { return make_device(dir, "null", 3); },
+     {"--sample", "qorin", "-o", "@/null"}, How::Once, 0, 0, "",
+     [](const TempDir& dir, const ToolRun& run) {
+         EXPECT_TRUE(is_character_device(dir.file("null")));
+         EXPECT_NE(run.out.find("wrote " + dir.file("null")), std::string::npos) << run.out;
+     }},
+    {"text report on a full standard output", 2, nothing_to_arrange, {"#/qorin.bin"}, How::StdoutOnFullDevice, 0, 1,
+     "standard output: cannot write: No space left on device", nothing_more},
+    {"JSON on a full standard output", 2, nothing_to_arrange, {"--json", "-", "#/qorin.bin"}, How::StdoutOnFullDevice,
+     0, 1, "standard output: cannot write: No space left on device", nothing_more},
+    {"SIGINT during a picture run", 3, nothing_to_arrange,
+     with({"--png", "@/out/p", "--json", "@/out/units.json"}, kTwelveImages), How::SignalDuringPictures, SIGINT, 0, "",
+     [](const TempDir& dir, const ToolRun&) { EXPECT_EQ(dir.contents(), std::vector<std::string>{}); }},
+    {"SIGTERM during a picture run", 3, nothing_to_arrange,
+     with({"--png", "@/out/p", "--json", "@/out/units.json"}, kTwelveImages), How::SignalDuringPictures, SIGTERM, 0,
+     "", [](const TempDir& dir, const ToolRun&) { EXPECT_EQ(dir.contents(), std::vector<std::string>{}); }},
+    {"SIGHUP during a picture run into an existing folder", 3,
+     [](const TempDir& dir) {
+         mkdir(dir.file("p").c_str(), 0755);
+         return std::string();
+     },
+     with({"--png", "@/p"}, kTwelveImages), How::SignalDuringPictures, SIGHUP, 0, "",
+     [](const TempDir& dir, const ToolRun&) { EXPECT_EQ(dir.contents(), std::vector<std::string>{"p"}); }},
+    {"a picture's name taken by a folder: nothing is renamed", 4,
+     [](const TempDir& dir) {
+         mkdir(dir.file("out").c_str(), 0755);
+         mkdir(dir.file("out/p").c_str(), 0755);
+         mkdir(dir.file("out/p/qorin.bin-ratio.png").c_str(), 0755);
+         return std::string();
+     },
+     {"--json", "@/out/u.json", "--png", "@/out/p", "#/qorin.bin"}, How::Once, 0, 1,
+     "@/out/p/qorin.bin-ratio.png: cannot write: it is a folder",
+     [](const TempDir& dir, const ToolRun&) {
+         std::vector<std::string> all = dir.contents();
+         std::sort(all.begin(), all.end());
+         EXPECT_EQ(all, (std::vector<std::string>{"out", "out/p", "out/p/qorin.bin-ratio.png"}));
+     }},
+    {"inputs that share a stem get pictures of their own", 5,
+     [](const TempDir& dir) {
+         copy_sample(dir, "a.bin");
+         write_text(dir.file("a.hex"), hex_dump(read_bytes(sample_path("velta.bin"))));
+         copy_sample(dir, "a-2.bin");
+         return std::string();
+     },
+     {"--json", "@/out/u.json", "--png", "@/out/p", "@/a.bin", "@/a.hex", "@/a-2.bin"}, How::Once, 0, 0, "",
+     [](const TempDir& dir, const ToolRun&) {
+         const json doc = json::parse(read_bytes(dir.file("out/u.json")));
+         std::set<std::string> named;
+         for (const json& unit : doc["units"])
+             for (const json& picture : unit["pictures"]) {
+                 const std::string file = picture["file"].get<std::string>();
+                 EXPECT_TRUE(decode_png(file).ok) << file;
+                 named.insert(file);
+             }
+         EXPECT_EQ(named.size(), 12u);
+         EXPECT_EQ(doc["units"][1]["pictures"][0]["file"].get<std::string>(), dir.file("out/p/a.hex-unit-mesh.png"));
+         std::vector<std::string> all = dir.contents();
+         EXPECT_EQ(std::count_if(all.begin(), all.end(),
+                                 [](const std::string& f) { return f.compare(0, 6, "out/p/") == 0; }),
+                   12);
+     }},
+    {"JSON at a picture's path is refused", 5, nothing_to_arrange,
+     {"--json", "@/p/qorin.bin-ratio.png", "--png", "@/p", "#/qorin.bin"}, How::Once, 0, 1,
+     "@/p/qorin.bin-ratio.png: cannot write: another output of this run goes to the same file",
+     [](const TempDir& dir, const ToolRun&) { EXPECT_EQ(dir.contents(), std::vector<std::string>{}); }},
+    {"a FIFO as image is refused, not waited on", 7,
+     [](const TempDir& dir) {
+         mkfifo(dir.file("fifo").c_str(), 0644);
+         return std::string();
+     },
+     {"--json", "@/out/u.json", "@/fifo"}, How::Once, 0, 1, "@/fifo: is a FIFO, not a regular file",
+     [](const TempDir& dir, const ToolRun&) { EXPECT_EQ(dir.contents(), std::vector<std::string>{"fifo"}); }},
+    {"a FIFO as lens-shading record is refused", 7,
+     [](const TempDir& dir) {
+         mkfifo(dir.file("fifo").c_str(), 0644);
+         return std::string();
+     },
+     {"--png", "@/out", "--lsc-record", "@/fifo", "#/qorin.bin"}, How::Once, 0, 1,
+     "@/fifo: is a FIFO, not a regular file",
+     [](const TempDir& dir, const ToolRun&) { EXPECT_EQ(dir.contents(), std::vector<std::string>{"fifo"}); }},
+    {"a stream is read as standard input", 7, nothing_to_arrange, {"-"}, How::StdinFromSample, 0, 0, "",
+     [](const TempDir&, const ToolRun& run) { EXPECT_EQ(run.out.rfind("== - ==\n", 0), 0u) << run.out; }},
+    {"a truncated plug-in gives one line instead of SIGBUS", 8,
+     [](const TempDir& dir) {
+         std::vector<uint8_t> plugin = read_bytes(ZANDREL_PLUGIN_FILE);
+         plugin.resize(std::min<size_t>(plugin.size(), 4096));
+         write_bytes(dir.file("t.so"), plugin);
+         return std::string();
+     },
+     {"--plugin", "@/t.so", "#/qorin.bin"}, How::Once, 0, 1, "@/t.so: plug-in will not load: truncated: segment",
+     nothing_more},
+    {"two runs creating one new folder", 9, nothing_to_arrange, {"--json", "@/new/a/b/$.json", "#/qorin.bin"},
+     How::TwoAtOnce, 0, 0, "", nothing_more},
+    {"pictures onto a full disk: one line that says so", 10,
+     [](const TempDir& dir) {
+         mkdir(dir.file("small").c_str(), 0755);
+         if (mount("tmpfs", dir.file("small").c_str(), "tmpfs", 0, "size=128k") != 0)
+             return std::string("cannot mount a small file system here (mount: ") + std::strerror(errno) + ")";
+         return std::string();
+     },
+     {"--png", "@/small/p", "#/qorin.bin"}, How::Once, 0, 1, "No space left on device",
+     [](const TempDir& dir, const ToolRun&) { EXPECT_EQ(dir.contents(), std::vector<std::string>{"small"}); }},
+    {"an output name of 250 characters", 10, nothing_to_arrange,
+     {"--json", "@/" + std::string(250, 'n'), "#/qorin.bin"}, How::Once, 0, 0, "",
+     [](const TempDir& dir, const ToolRun&) {
+         EXPECT_EQ(dir.contents(), std::vector<std::string>{std::string(250, 'n')});
+     }},
+    {"newlines in paths stay inside the one line", 10, nothing_to_arrange,
+     {"--json", "@/a\nb/u.json", "@/c\nd.bin"}, How::Once, 0, 1, "\"@/c\\nd.bin\": cannot open: No such file",
+     [](const TempDir& dir, const ToolRun&) { EXPECT_EQ(dir.contents(), std::vector<std::string>{}); }},
+};
+
+class ToolFileFaults : public testing::TestWithParam<FaultCase> {
+protected:
+    void TearDown() override { umount2(dir_.file("small").c_str(), MNT_DETACH); }
+    TempDir dir_;
+};
+
+std::vector<std::string> expanded(const std::vector<std::string>& args, const TempDir& dir, const char* process)
+{
+    std::vector<std::string> out;
+    for (std::string a : args) {
+        for (size_t at; (at = a.find('$')) != std::string::npos;)
+            a.replace(at, 1, process);
+        out.push_back(expand(a, dir));
+    }
+    return out;
+}
+
+bool picture_staged(const TempDir& dir)
+{
+    for (const std::string& name : leftovers(dir))
+        if (name.find("p/.zandrel-inspect-") != std::string::npos)
+            return true;
+    return false;
+}
+
+// Waits until the tool has staged its first picture (in the folder "p"),
+// then sends the signal.
+ToolRun interrupt_when_staging(const std::vector<std::string>& args, const TempDir& dir, int signal_number)
+{
+    ToolProcess tool(args);
+    for (int waited_ms = 0; !picture_staged(dir) && waited_ms < 60000; waited_ms += 2)
+        usleep(2000);
+    EXPECT_TRUE(picture_staged(dir)) << "the tool never staged a picture";
+    kill(tool.pid(), signal_number);
+    return tool.wait();
+}
+
+TEST_P(ToolFileFaults, KeepsItsPromise)
+{
+    const FaultCase& c = GetParam();
+    const std::string cannot = c.arrange(dir_);
+    if (!cannot.empty())
+        GTEST_SKIP() << cannot;
+
+    ToolRun run;
+    if (c.how == How::TwoAtOnce) {
+        // Bounded: a few rounds, each in a fresh folder.
+        for (int round = 0; round < 5; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            ToolProcess first(expanded(c.args, dir_, "1")), second(expanded(c.args, dir_, "2"));
+            const ToolRun a = first.wait(), b = second.wait();
+            EXPECT_EQ(a.status, 0) << a.err;
+            EXPECT_EQ(b.status, 0) << b.err;
+            EXPECT_EQ(a.err + b.err, "");
+            EXPECT_EQ(read_bytes(dir_.file("new/a/b/1.json")), read_bytes(dir_.file("new/a/b/2.json")));
+            std::filesystem::remove_all(dir_.file("new"));
+        }
+        return;
+    }
+    const std::vector<std::string> args = expanded(c.args, dir_, "");
+    if (c.how == How::SignalDuringPictures) {
+        run = interrupt_when_staging(args, dir_, c.signal);
+        EXPECT_EQ(run.signal, c.signal) << "status " << run.status << ": " << run.err;
+    } else {
+        ToolIo io;
+        if (c.how == How::StdoutOnFullDevice)
+            io.stdout_path = "/dev/full";
+        if (c.how == How::StdinFromSample)
+            io.stdin_path = sample_path("qorin.bin");
+        run = run_tool(args, io);
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_EQ(run.status, c.status) << run.err;
+    }
+    EXPECT_FALSE(run.timed_out);
+    if (*c.says == '\0') {
+        EXPECT_EQ(run.err, "");
+    } else {
+        ASSERT_FALSE(run.err.empty());
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "more than one line:\n" << run.err;
+        EXPECT_EQ(run.err.rfind("zandrel-inspect: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(expand(c.says, dir_)), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(leftovers(dir_), std::vector<std::string>{});
+    c.check(dir_, run);
+}
+
+std::string row_name(const testing::TestParamInfo<FaultCase>& info)
+{
+    std::string name = "Fault" + std::to_string(info.param.fault) + "_";
+    for (const char* p = info.param.name; *p; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Attacks, ToolFileFaults, testing::ValuesIn(kFaults), row_name);
+
+} // namespace
