@@ -29,13 +29,15 @@ TEST(InspectOutputs, HeatmapsDecodeToTheSizesTheJsonNames)
 
     const std::vector<std::string> expected_files = {
         "png/qorin.bin-unit-mesh.png", "png/qorin.bin-golden-mesh.png", "png/qorin.bin-ratio.png",
-        "png/qorin.bin-rolloff-7.png", "png/velta.bin-unit-mesh.png",   "png/velta.bin-golden-mesh.png",
-        "png/velta.bin-ratio.png",     "png/velta.bin-rolloff-7.png"};
+        "png/qorin.bin-rolloff-7.png", "png/qorin.bin-profile.png",     "png/velta.bin-unit-mesh.png",
+        "png/velta.bin-golden-mesh.png", "png/velta.bin-ratio.png",     "png/velta.bin-rolloff-7.png",
+        "png/velta.bin-profile.png"};
     std::vector<std::string> listed;
     for (const json& unit : doc["units"]) {
-        ASSERT_EQ(unit["pictures"].size(), 4u);
-        int sizes[4][2];
-        for (size_t p = 0; p < 4; ++p) {
+        // Four heatmaps, then the falloff profile.
+        ASSERT_EQ(unit["pictures"].size(), 5u);
+        int sizes[5][2];
+        for (size_t p = 0; p < 5; ++p) {
             const json& picture = unit["pictures"][p];
             const std::string file = picture["file"].get<std::string>();
             SCOPED_TRACE(file);
@@ -46,26 +48,47 @@ TEST(InspectOutputs, HeatmapsDecodeToTheSizesTheJsonNames)
             EXPECT_EQ(png.height, picture["height"].get<int>());
             sizes[p][0] = png.width;
             sizes[p][1] = png.height;
-            // Four panels of at least one cell per node: 28 pixels for the
-            // 17 x 13 meshes, 36 for the 13 x 10 ones.
-            const int columns = p < 2 ? 17 : 13, rows = p < 2 ? 13 : 10, cell = p < 2 ? 28 : 36;
-            EXPECT_GE(png.width, 2 * columns * cell);
-            EXPECT_GE(png.height, 2 * rows * cell);
-            // A heatmap, not a blank page: many colours.
+            if (p < 4) {
+                // Four panels of at least one cell per node: 28 pixels for
+                // the 17 x 13 meshes, 36 for the 13 x 10 ones.
+                const int columns = p < 2 ? 17 : 13, rows = p < 2 ? 13 : 10, cell = p < 2 ? 28 : 36;
+                EXPECT_GE(png.width, 2 * columns * cell);
+                EXPECT_GE(png.height, 2 * rows * cell);
+            }
+            // A picture, not a blank page: many colours.
             std::set<uint32_t> colours;
             for (size_t i = 0; i + 2 < png.rgb.size(); i += 3)
                 colours.insert(png.rgb[i] << 16 | png.rgb[i + 1] << 8 | png.rgb[i + 2]);
             EXPECT_GT(colours.size(), 50u);
         }
+        EXPECT_EQ(unit["pictures"][4]["view"], "profile");
         // Unit and golden mesh share one layout.
         EXPECT_EQ(sizes[0][0], sizes[1][0]);
         EXPECT_EQ(sizes[0][1], sizes[1][1]);
     }
     EXPECT_EQ(listed, expected_files);
+
+    // Two units make a lot: its pictures beside theirs, listed in the JSON.
+    std::vector<std::string> lot_files;
+    for (const json& picture : doc["lot_pictures"]) {
+        const std::string file = picture["file"].get<std::string>();
+        SCOPED_TRACE(file);
+        lot_files.push_back(file.substr(dir.path().size() + 1));
+        const DecodedPng png = decode_png(file);
+        ASSERT_TRUE(png.ok) << png.error;
+        EXPECT_EQ(png.width, picture["width"].get<int>());
+        EXPECT_EQ(png.height, picture["height"].get<int>());
+    }
+    ASSERT_EQ(lot_files.size(), 13u + 2u); // a histogram per figure, the scatter, the spread
+    EXPECT_EQ(lot_files.front(), "png/lot-histogram-wb-ratio1.png");
+    EXPECT_EQ(lot_files[13], "png/lot-wb-scatter.png");
+    EXPECT_EQ(lot_files[14], "png/lot-ratio-spread.png");
+
     // Nothing but the outputs: no temporary file is left.
     std::vector<std::string> all = dir.contents();
     std::sort(all.begin(), all.end());
     std::vector<std::string> expected = expected_files;
+    expected.insert(expected.end(), lot_files.begin(), lot_files.end());
     expected.insert(expected.end(), {"png", "out", "out/units.json"});
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(all, expected);

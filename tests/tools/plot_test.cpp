@@ -5,6 +5,7 @@
 #include <png.h>
 
 #include <cmath>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -16,6 +17,9 @@
 #include "plot/canvas.h"
 #include "plot/colour_scale.h"
 #include "plot/heatmap.h"
+#include "plot/histogram.h"
+#include "plot/line_plot.h"
+#include "plot/scatter.h"
 #include "plot/png_encode.h"
 
 namespace {
@@ -216,6 +220,131 @@ TEST(PlotColours, ScalesClampAndMarkWhatIsNotFinite)
     }
     const ColourScale flat{2.0f, 2.0f, false};
     EXPECT_DOUBLE_EQ(flat.position(2.0f), 0.5);
+}
+
+TEST(PlotHistogram, BinsSpanTheValuesAndTheLimits)
+{
+    static const struct {
+        const char* name;
+        std::vector<double> values;
+        std::optional<double> low, high;
+        int bins;
+        double range_low, range_high;
+        std::vector<int> bin;
+    } kCases[] = {
+        {"values alone; the highest in the last bin", {1.0, 1.5, 2.0}, {}, {}, 4, 1.0, 2.0, {0, 2, 3}},
+        {"a limit beyond the values widens the range", {1.0, 2.0}, {}, 3.0, 2, 1.0, 3.0, {0, 1}},
+        {"a low limit too", {1.0, 2.0}, 0.0, {}, 4, 0.0, 2.0, {2, 3}},
+        {"not finite: no bin", {1.0, NAN, INFINITY, 2.0}, {}, {}, 2, 1.0, 2.0, {0, -1, -1, 1}},
+        {"one value: a range around it", {2.0}, {}, {}, 2, 1.98, 2.02, {1}},
+        {"nothing finite: the unit range", {NAN}, {}, {}, 2, 0.0, 1.0, {-1}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        HistogramView view;
+        view.values = c.values;
+        view.low = c.low;
+        view.high = c.high;
+        view.bins = c.bins;
+        double low = 0, high = 0;
+        EXPECT_EQ(histogram_bins(view, low, high), c.bin);
+        EXPECT_DOUBLE_EQ(low, c.range_low);
+        EXPECT_DOUBLE_EQ(high, c.range_high);
+    }
+}
+
+// Pixels of the red that marks failing units and limits.
+size_t red_pixels(const DecodedPng& png)
+{
+    // cairo rounds 0.1 x 255 down, to 25: one step either way counts.
+    auto near = [](uint8_t value, double fraction) { return std::fabs(value - fraction * 255) <= 1.0; };
+    size_t n = 0;
+    for (size_t i = 0; i + 2 < png.rgb.size(); i += 3)
+        n += near(png.rgb[i], kFailRed.r) && near(png.rgb[i + 1], kFailRed.g) && near(png.rgb[i + 2], kFailRed.b);
+    return n;
+}
+
+TEST(PlotLot, FailingUnitsAndLimitsAreMarkedInRed)
+{
+    static const struct {
+        const char* name;
+        std::vector<bool> failing;
+        std::optional<double> high;
+        bool red;
+    } kCases[] = {
+        {"all pass, no limit", {false, false, false}, {}, false},
+        {"a limit", {false, false, false}, 1.1, true},
+        {"a failing unit", {false, true, false}, {}, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        HistogramView h;
+        h.title = "wb_ratio1";
+        h.x_title = "wb_ratio1 (ratio)";
+        h.values = {0.98, 1.02, 1.2};
+        h.failing = c.failing;
+        h.high = c.high;
+        const DecodedPng hist = decode_png_bytes(encoded(histogram_drawing(h), PictureFormat::Png));
+        ASSERT_TRUE(hist.ok) << hist.error;
+        EXPECT_EQ(red_pixels(hist) > 0, c.red);
+
+        ScatterView s;
+        s.x_title = "wb1 (unit / golden)";
+        s.y_title = "wb3 (unit / golden)";
+        s.groups = {{"QORIN", {1.0, 1.01, 0.99}, {1.0, 0.98, 1.02}, c.failing}};
+        const DecodedPng scatter = decode_png_bytes(encoded(scatter_drawing(s), PictureFormat::Png));
+        ASSERT_TRUE(scatter.ok) << scatter.error;
+        // The legend's "failing" cross is always there: more red with a failing unit.
+        const bool any_failing = c.failing[1];
+        ScatterView passing = s;
+        passing.groups[0].failing = {false, false, false};
+        const DecodedPng base = decode_png_bytes(encoded(scatter_drawing(passing), PictureFormat::Png));
+        EXPECT_EQ(red_pixels(scatter) > red_pixels(base), any_failing);
+    }
+}
+
+TEST(PlotSvg, EveryPlotLabelsItsAxesInText)
+{
+    LinePlotView lines;
+    lines.title = "Falloff profiles";
+    lines.y_title = "gain (1 = 4095)";
+    lines.panels = {{"Centre row", "position along the row", {{"ch0 unit", 0, false, {-1, 0, 1}, {2.0, 1.0, 2.1}},
+                                                              {"ch0 golden", 0, true, {-1, 0, 1}, {1.9, 1.0, NAN}}}}};
+    HistogramView hist;
+    hist.title = "ratio ch0 min";
+    hist.x_title = "ratio ch0 min (golden / unit)";
+    hist.values = {0.9, 1.0};
+    hist.low = 0.95;
+    ScatterView scatter;
+    scatter.title = "White balance";
+    scatter.x_title = "wb1 (unit / golden)";
+    scatter.y_title = "wb3 (unit / golden)";
+    scatter.groups = {{"QORIN", {1.0}, {1.0}, {}}, {"VELTA", {1.1}, {0.9}, {true}}};
+    static const struct {
+        const char* name;
+        Drawing drawing;
+        std::vector<const char*> labels;
+    } kCases[] = {
+        {"profiles", line_plot_drawing(lines),
+         {"Falloff profiles", "gain (1 = 4095)", "position along the row", "ch0 unit", "ch0 golden", "1.5", "0.0"}},
+        {"histogram", histogram_drawing(hist),
+         {"ratio ch0 min", "ratio ch0 min (golden / unit)", "units", "low 0.950", "2 units, 0 failing"}},
+        {"scatter", scatter_drawing(scatter),
+         {"White balance", "wb1 (unit / golden)", "wb3 (unit / golden)", "QORIN (1)", "VELTA (1)", "failing"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const ParsedSvg svg = parse_svg(encoded(c.drawing, PictureFormat::Svg));
+        ASSERT_TRUE(svg.ok) << svg.error;
+        EXPECT_EQ(svg.width, std::to_string(c.drawing.width) + "px");
+        const std::set<std::string> texts(svg.texts.begin(), svg.texts.end());
+        for (const char* label : c.labels)
+            EXPECT_EQ(texts.count(label), 1u) << label;
+        const DecodedPng png = decode_png_bytes(encoded(c.drawing, PictureFormat::Png));
+        ASSERT_TRUE(png.ok) << png.error;
+        EXPECT_EQ(png.width, c.drawing.width);
+        EXPECT_EQ(png.height, c.drawing.height);
+    }
 }
 
 TEST(PlotThreads, EveryThreadDrawsTheSameBytes)

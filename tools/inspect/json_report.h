@@ -5,7 +5,8 @@
 //     "units": [ { "file", "image_bytes", "format", "camera_start",
 //                  "module", "calib_items", "autofocus", "white_balance",
 //                  "lens_shading", "warnings", "log", "pictures" }, ... ],
-//     "summary": { ... } }          only with more than one image
+//     "summary": { ... },           only with more than one image
+//     "lot_pictures": [ ... ] }     the same, with pictures asked for
 //
 // Floats are written as the nearest double, so they read back bit for bit
 // when narrowed to float again; values that are not finite are the strings
@@ -22,6 +23,9 @@
 namespace zandrel_inspect {
 
 nlohmann::ordered_json json_unit(const UnitReport& unit, const std::vector<PictureInfo>& pictures);
+
+// [ { "view", "file", "width", "height" }, ... ]
+nlohmann::ordered_json json_pictures(const std::vector<PictureInfo>& pictures);
 
 // A float as described above.
 nlohmann::ordered_json json_float(float value);

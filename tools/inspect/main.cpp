@@ -15,6 +15,8 @@
 #include "cleanup_registry.h"
 #include "input_files.h"
 #include "json_report.h"
+#include "lot_view.h"
+#include "lot_views.h"
 #include "lsc_model.h"
 #include "message_text.h"
 #include "options.h"
@@ -162,6 +164,28 @@ int inspect(const Options& o)
         summary = summarise(units);
 
     std::vector<std::vector<PictureInfo>> pictures(units.size());
+    std::vector<PictureInfo> lot_pictures;
+    std::string failed_path;
+    // Each drawing into every picture folder asked for, as <prefix><suffix>.
+    auto write_drawings = [&](const std::vector<UnitDrawing>& drawings, const std::string& prefix,
+                              std::vector<PictureInfo>& written) {
+        for (const auto& [format, dir] : {std::pair{PictureFormat::Png, o.png_dir}, {PictureFormat::Svg, o.svg_dir}}) {
+            if (!dir)
+                continue;
+            for (const UnitDrawing& d : drawings) {
+                const std::string path = *dir + "/" + prefix + d.suffix + "." + picture_extension(format);
+                std::string bytes;
+                OutputFile* file = outputs.create(path, error);
+                if (file == nullptr || !encode_drawing(d.drawing, format, bytes, error)) {
+                    failed_path = path;
+                    return false;
+                }
+                file->write(bytes);
+                written.push_back(PictureInfo{d.view, path, d.drawing.width, d.drawing.height});
+            }
+        }
+        return true;
+    };
     if (o.png_dir || o.svg_dir) {
         std::vector<std::string> files;
         for (const Input& input : inputs)
@@ -171,22 +195,11 @@ int inspect(const Options& o)
         views.rolloff_table = o.png_table;
         if (o.scale_lot)
             views.lot = lot_scales(units, o.png_table);
-        for (size_t i = 0; i < units.size(); ++i) {
-            const std::vector<UnitDrawing> drawings = unit_drawings(units[i], views);
-            for (const auto& [format, dir] : {std::pair{PictureFormat::Png, o.png_dir}, {PictureFormat::Svg, o.svg_dir}}) {
-                if (!dir)
-                    continue;
-                for (const UnitDrawing& d : drawings) {
-                    const std::string path = *dir + "/" + names[i] + "-" + d.suffix + "." + picture_extension(format);
-                    std::string bytes;
-                    OutputFile* file = outputs.create(path, error);
-                    if (file == nullptr || !encode_drawing(d.drawing, format, bytes, error))
-                        return fail_file(path, error);
-                    file->write(bytes);
-                    pictures[i].push_back(PictureInfo{d.view, path, d.drawing.width, d.drawing.height});
-                }
-            }
-        }
+        for (size_t i = 0; i < units.size(); ++i)
+            if (!write_drawings(unit_drawings(units[i], views), names[i] + "-", pictures[i]))
+                return fail_file(failed_path, error);
+        if (several && !write_drawings(lot_drawings(lot_view_of(units, names), units), "", lot_pictures))
+            return fail_file(failed_path, error);
     }
 
     std::string json_text;
@@ -199,6 +212,8 @@ int inspect(const Options& o)
             document["units"].push_back(json_unit(units[i], pictures[i]));
         if (several)
             document["summary"] = json_summary(summary);
+        if (!lot_pictures.empty())
+            document["lot_pictures"] = json_pictures(lot_pictures);
         json_text = document.dump(1) + "\n";
         json_file->write(json_text);
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "plot/heatmap.h"
+#include "plot/line_plot.h"
 #include "text_format.h"
 
 namespace zandrel_inspect {
@@ -43,6 +44,51 @@ void apply(const ColourRange& range, HeatmapView& view)
     view.fixed_scale = range.set && range.high > range.low;
     view.scale_low = range.low;
     view.scale_high = range.high;
+}
+
+// The plane's gain at a point between nodes, by bilinear interpolation;
+// `column` in 0 .. 16, `row` in 0 .. 12.
+double gain_at(const std::array<float, kFullNodes>& plane, double column, double row)
+{
+    const int c0 = std::min(ROLLOFF_FULL_MESH_COLUMNS - 2, static_cast<int>(column));
+    const int r0 = std::min(ROLLOFF_FULL_MESH_ROWS - 2, static_cast<int>(row));
+    const double fc = column - c0, fr = row - r0;
+    auto at = [&plane](int c, int r) { return static_cast<double>(plane[static_cast<size_t>(c + r * ROLLOFF_FULL_MESH_COLUMNS)]); };
+    return (at(c0, r0) * (1 - fc) + at(c0 + 1, r0) * fc) * (1 - fr) + (at(c0, r0 + 1) * (1 - fc) + at(c0 + 1, r0 + 1) * fc) * fr;
+}
+
+// Falloff profiles of the 17 x 13 meshes: along the centre row (row 6,
+// the 17 nodes) and along the diagonal from node (0, 0) to node (16, 12),
+// sampled at 17 points, both through the centre node (8, 6). x runs from
+// -1 at the first node to 1 at the last, 0 at the centre.
+zandrel_plot::LinePlotView profile_view(const UnitReport& u, const ChannelNames& channels)
+{
+    constexpr int kSamples = ROLLOFF_FULL_MESH_COLUMNS;
+    constexpr int kCentreRow = ROLLOFF_FULL_MESH_ROWS / 2;
+    zandrel_plot::LinePlotView view;
+    view.title = "Falloff profiles of the lens-shading meshes, unit (solid) and golden (dashed)";
+    view.y_title = "gain (1 = 4095)";
+    zandrel_plot::LinePanel row{"Centre row (row 6)", "position along the row (\u22121 left edge, 1 right edge)", {}};
+    zandrel_plot::LinePanel diagonal{"Diagonal, node (0, 0) to (16, 12)",
+                                     "position along the diagonal (\u22121 top left, 1 bottom right)", {}};
+    for (int c = 0; c < kChannels; ++c)
+        for (const auto* mesh : {&u.unit_mesh, &u.golden_mesh}) {
+            const bool golden = mesh == &u.golden_mesh;
+            zandrel_plot::Line along_row{channels[c] + (golden ? " golden" : " unit"), c, golden, {}, {}};
+            zandrel_plot::Line along_diagonal = along_row;
+            for (int i = 0; i < kSamples; ++i) {
+                const double t = static_cast<double>(i) / (kSamples - 1);
+                along_row.x.push_back(2 * t - 1);
+                along_row.y.push_back((*mesh)[c][static_cast<size_t>(i + kCentreRow * ROLLOFF_FULL_MESH_COLUMNS)]);
+                along_diagonal.x.push_back(2 * t - 1);
+                along_diagonal.y.push_back(
+                    gain_at((*mesh)[c], t * (ROLLOFF_FULL_MESH_COLUMNS - 1), t * (ROLLOFF_FULL_MESH_ROWS - 1)));
+            }
+            row.lines.push_back(along_row);
+            diagonal.lines.push_back(along_diagonal);
+        }
+    view.panels = {row, diagonal};
+    return view;
 }
 
 std::string who(const UnitReport& u)
@@ -142,6 +188,10 @@ std::vector<UnitDrawing> unit_drawings(const UnitReport& u, const ViewSettings& 
         table.panels.push_back(panel(s.channels[c], ROLLOFF_MODE_MESH_COLUMNS, ROLLOFF_MODE_MESH_ROWS, t.mode[c]));
     drawings.push_back(
         {"rolloff_table", format("rolloff-%d", s.rolloff_table), zandrel_plot::heatmap_drawing(table)});
+
+    zandrel_plot::LinePlotView profile = profile_view(u, s.channels);
+    profile.subtitle = who(u) + "; a gain undoes the lens's falloff, so it rises towards the edges";
+    drawings.push_back({"profile", "profile", zandrel_plot::line_plot_drawing(profile)});
     return drawings;
 }
 

@@ -5,6 +5,8 @@
 //   <stem>-ratio.<ext>        golden/unit at the 13 x 10 mode mesh, colours
 //                             diverging around 1
 //   <stem>-rolloff-N.<ext>    rolloff table N after the correction, 13 x 10
+//   <stem>-profile.<ext>      each channel's gain along the centre row and
+//                             the diagonal, unit and golden mesh as lines
 //
 // <stem> is the unit's name, unique in the run (files/unit_names.h), <ext>
 // png or svg.
@@ -22,7 +24,7 @@
 namespace zandrel_inspect {
 
 struct PictureInfo {
-    std::string view; // "unit_mesh", "golden_mesh", "ratio", "rolloff_table"
+    std::string view; // "unit_mesh", "golden_mesh", "ratio", "rolloff_table", "profile", "lot_..."
     std::string file; // path as written
     int width = 0;
     int height = 0;
