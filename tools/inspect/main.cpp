@@ -5,15 +5,18 @@
 // read and checked before anything is written, and every output goes
 // through one OutputSet, committed only when all of them are complete, so a
 // failed or interrupted run leaves no file behind.
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "analysis.h"
 #include "cleanup_registry.h"
 #include "input_files.h"
+#include "html_report.h"
 #include "json_report.h"
 #include "lot_view.h"
 #include "lot_views.h"
@@ -107,7 +110,7 @@ int inspect(const Options& o)
     // Output places first: a run that cannot write its results should not
     // get as far as running the plug-in.
     const bool json_to_stdout = o.json && *o.json == "-";
-    for (const std::optional<std::string>& dir : {o.png_dir, o.svg_dir})
+    for (const std::optional<std::string>& dir : {o.png_dir, o.svg_dir, o.html_dir})
         if (dir && !outputs.make_folder(*dir, error))
             return fail_file(*dir, error);
     // The JSON document names the pictures: renamed after them.
@@ -163,6 +166,7 @@ int inspect(const Options& o)
     if (several)
         summary = summarise(units);
 
+    const unsigned jobs = o.jobs > 0 ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
     std::vector<std::vector<PictureInfo>> pictures(units.size());
     std::vector<PictureInfo> lot_pictures;
     std::string failed_path;
@@ -186,19 +190,30 @@ int inspect(const Options& o)
         }
         return true;
     };
+    std::vector<std::string> files;
+    for (const Input& input : inputs)
+        files.push_back(input.file);
+    const std::vector<std::string> names = unit_file_names(files, NAME_MAX - kLongestPictureSuffix);
+    ViewSettings views;
+    views.rolloff_table = o.png_table;
+    if (o.scale_lot)
+        views.lot = lot_scales(units, o.png_table);
     if (o.png_dir || o.svg_dir) {
-        std::vector<std::string> files;
-        for (const Input& input : inputs)
-            files.push_back(input.file);
-        const std::vector<std::string> names = unit_file_names(files, NAME_MAX - kLongestPictureSuffix);
-        ViewSettings views;
-        views.rolloff_table = o.png_table;
-        if (o.scale_lot)
-            views.lot = lot_scales(units, o.png_table);
         for (size_t i = 0; i < units.size(); ++i)
             if (!write_drawings(unit_drawings(units[i], views), names[i] + "-", pictures[i]))
                 return fail_file(failed_path, error);
         if (several && !write_drawings(lot_drawings(lot_view_of(units, names), units), "", lot_pictures))
+            return fail_file(failed_path, error);
+    }
+
+    if (o.html_dir) {
+        HtmlReportSettings html;
+        html.dir = *o.html_dir;
+        html.title = format("zandrel-inspect lot report: %zu unit%s, mode %dx%d, crc_flags 0x%02X", units.size(),
+                            units.size() == 1 ? "" : "s", o.width, o.height, o.crc_flags);
+        html.views = views;
+        html.jobs = jobs;
+        if (!write_html_report(lot_view_of(units, names), units, html, outputs, failed_path, error))
             return fail_file(failed_path, error);
     }
 

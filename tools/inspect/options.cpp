@@ -98,7 +98,7 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv)
     app.get_formatter()->column_width(28);
 
     std::string crc_text, mode_text, sample_text;
-    std::string plugin, actuator, lsc_record, json, png_dir, svg_dir;
+    std::string plugin, actuator, lsc_record, json, png_dir, svg_dir, html_dir;
     app.add_option("images", o.images, "EEPROM images (raw binary or hex text)")->type_name("IMAGE...");
     app.add_option("--plugin", plugin, "plug-in library to load (default: the one built with the tool)")
         ->type_name("PATH");
@@ -115,6 +115,12 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv)
         ->type_name("FILE");
     app.add_option("--png", png_dir, "write heatmaps of the meshes, ratios and a corrected table")->type_name("DIR");
     app.add_option("--svg", svg_dir, "write the same pictures as SVG, labels as text")->type_name("DIR");
+    app.add_option("--html", html_dir,
+                   "write the lot report: index.html with a sortable table, the lot's plots, a page per unit")
+        ->type_name("DIR");
+    app.add_option("-j,--jobs", o.jobs, "threads that draw the pictures (default: one per core)")
+        ->type_name("N")
+        ->check(CLI::Range(1u, 1024u));
     app.add_option("--png-table", o.png_table, "rolloff table shown in the heatmaps, PNG or SVG (default 0)")
         ->type_name("0..11")
         ->check(CLI::Range(0, LSC_ROLLOFF_TABLE_COUNT - 1));
@@ -164,6 +170,8 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv)
         o.png_dir = png_dir;
     if (given("--svg"))
         o.svg_dir = svg_dir;
+    if (given("--html"))
+        o.html_dir = html_dir;
     o.scale_lot = scale_text == "lot";
 
     if (given("--sample")) {

@@ -33,6 +33,8 @@ struct Options {
     std::optional<std::string> json; // "-" for standard output
     std::optional<std::string> png_dir;
     std::optional<std::string> svg_dir; // the same pictures as SVG
+    std::optional<std::string> html_dir; // the lot report
+    unsigned jobs = 0; // threads drawing pictures; 0: one per core
     int png_table = 0;
     // --scale lot: every unit's heatmap of one kind on the lot's colour range.
     bool scale_lot = false;

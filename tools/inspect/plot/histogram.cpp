@@ -77,7 +77,11 @@ Drawing histogram_drawing(const HistogramView& view)
             note += ", " + std::to_string(not_finite) + " not finite (not drawn)";
         canvas.text(kMargin, kMargin + 28, note, TextStyle{12.0, Align::Left, kGrey});
 
-        const std::vector<double> y_ticks = nice_ticks(0.0, tallest, 4);
+        // Counts: whole-number ticks only.
+        std::vector<double> y_ticks;
+        for (double t : nice_ticks(0.0, tallest, 4))
+            if (t == std::floor(t))
+                y_ticks.push_back(t);
         const double y_top = std::max(static_cast<double>(tallest), y_ticks.back());
         const PlotArea area{kMargin + kLeftAxis, kTop, kWidth - 2.0 * kMargin - kLeftAxis, kHeight - kTop - kBottomAxis * 1.0,
                             low, high, 0.0, y_top};
