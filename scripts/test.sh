@@ -15,7 +15,10 @@ source scripts/lib/deps.sh
 ensure_packages cmake ninja-build g++ binutils googletest libbenchmark-dev \
   g++-arm-linux-gnueabihf qemu-user android-liblog-dev \
   libcli11-dev nlohmann-json3-dev libpng-dev libcairo2-dev fonts-dejavu-core libxml2-dev \
-  clang libclang-rt-14-dev valgrind
+  clang libclang-rt-14-dev valgrind chromium nodejs
+
+# playwright-core, which drives Chromium in the lot report's tests.
+(cd tests/tools/html && npm ci --no-audit --no-fund --loglevel=error)
 
 jobs=$(nproc)
 for preset in host armhf; do

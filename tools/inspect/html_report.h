@@ -14,7 +14,7 @@
 // NNN is the unit's position in the run divided by kUnitsPerFolder, so no
 // folder holds more than a few hundred entries however big the lot. Lots
 // of more than kAllPagesLimit units get pages only for the units that do
-// not pass; the others are rows of the table.
+// not pass; the others are rows of the table (html_pages.h).
 #ifndef ZANDREL_TOOLS_HTML_REPORT_H
 #define ZANDREL_TOOLS_HTML_REPORT_H
 
@@ -28,9 +28,6 @@
 
 namespace zandrel_inspect {
 
-constexpr size_t kUnitsPerFolder = 100;
-constexpr size_t kAllPagesLimit = 1000;
-
 struct HtmlReportSettings {
     std::string dir;
     std::string title; // of the index page, e.g. the run's settings
@@ -43,10 +40,6 @@ struct HtmlReportSettings {
 // the file that failed and the reason.
 bool write_html_report(const LotView& lot, const std::vector<UnitReport>& units, const HtmlReportSettings& settings,
                        OutputSet& outputs, std::string& failed_path, std::string& error);
-
-// The page of unit `index` relative to the report's folder, e.g.
-// "units/000/qorin.bin.html" (not URL-encoded).
-std::string unit_page_path(const UnitView& unit, size_t index);
 
 } // namespace zandrel_inspect
 

@@ -28,11 +28,6 @@ const char* maker_of(module_kind kind)
 
 } // namespace
 
-const char* verdict_name(Verdict verdict)
-{
-    return verdict == Verdict::Pass ? "pass" : verdict == Verdict::Fail ? "fail" : "error";
-}
-
 LotView lot_view_of(const std::vector<UnitReport>& units, const std::vector<std::string>& names)
 {
     LotView lot;

@@ -18,9 +18,6 @@ namespace zandrel_inspect {
 
 enum class Verdict { Pass, Fail, Error };
 
-// "pass", "fail", "error": the class of the unit's row in the report.
-const char* verdict_name(Verdict verdict);
-
 struct FailingFigure {
     std::string figure;
     double value;

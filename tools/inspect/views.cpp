@@ -98,11 +98,6 @@ std::string who(const UnitReport& u)
 
 } // namespace
 
-ChannelNames default_channel_names()
-{
-    return {"ch0", "ch1", "ch2", "ch3"};
-}
-
 LotScales lot_scales(const std::vector<UnitReport>& units, int rolloff_table)
 {
     LotScales scales;

@@ -40,7 +40,10 @@ struct UnitDrawing {
 using ChannelNames = std::array<std::string, kChannels>;
 
 // "ch0" .. "ch3".
-ChannelNames default_channel_names();
+inline ChannelNames default_channel_names()
+{
+    return {"ch0", "ch1", "ch2", "ch3"};
+}
 
 // Colour ranges shared by every unit of a lot, one per kind of heatmap
 // (the unit and golden meshes share one), so colours compare across units.
