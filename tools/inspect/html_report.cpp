@@ -1,7 +1,6 @@
 #include "html_report.h"
 
 #include <cmath>
-#include <mutex>
 
 #include "html_pages.h"
 #include "html_text.h"
@@ -28,21 +27,12 @@ std::string folder_of(const UnitView& unit, size_t index)
 bool write_html_report(const LotView& lot, const std::vector<UnitReport>& units, const HtmlReportSettings& settings,
                        OutputSet& outputs, std::string& failed_path, std::string& error)
 {
-    std::mutex failure_mutex;
-    bool failed = false;
-    auto fail = [&](const std::string& path, const std::string& reason) {
-        std::lock_guard<std::mutex> lock(failure_mutex);
-        if (!failed) {
-            failed = true;
-            failed_path = path;
-            error = reason;
-        }
-    };
+    FirstFailure failure;
     auto write = [&](const std::string& path, const std::string& bytes, CommitOrder order) {
         std::string reason;
         OutputFile* file = outputs.create(path, reason, order);
         if (file == nullptr)
-            fail(path, reason);
+            failure.set(path, reason);
         else
             file->write(bytes);
     };
@@ -58,7 +48,7 @@ bool write_html_report(const LotView& lot, const std::vector<UnitReport>& units,
             const std::string path = folder + "/" + u.name + "/" + d.suffix + ".png";
             std::string bytes, reason;
             if (!encode_drawing(d.drawing, PictureFormat::Png, bytes, reason))
-                return fail(path, reason);
+                return failure.set(path, reason);
             write(path, bytes, CommitOrder::Content);
         }
         std::vector<PagePicture> shown;
@@ -66,8 +56,11 @@ bool write_html_report(const LotView& lot, const std::vector<UnitReport>& units,
             shown.push_back({u.name + "/" + d.suffix + ".png", d.drawing.width, d.drawing.height, d.view});
         write(settings.dir + "/" + unit_page_path(u, i), unit_page(lot, u, shown), CommitOrder::Content);
     });
-    if (failed)
+    if (failure.failed()) {
+        failed_path = failure.path();
+        error = failure.reason();
         return false;
+    }
 
     std::vector<std::string> lot_svgs;
     const std::vector<UnitDrawing> drawings = lot_drawings(lot, units);
@@ -81,7 +74,9 @@ bool write_html_report(const LotView& lot, const std::vector<UnitReport>& units,
     }
     // The index last: whoever sees it finds every page it links to.
     write(settings.dir + "/index.html", index_page(lot, lot_svgs, settings.title), CommitOrder::Index);
-    return !failed;
+    failed_path = failure.path();
+    error = failure.reason();
+    return !failure.failed();
 }
 
 } // namespace zandrel_inspect

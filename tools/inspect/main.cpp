@@ -23,6 +23,7 @@
 #include "lsc_model.h"
 #include "message_text.h"
 #include "options.h"
+#include "parallel_for.h"
 #include "output_set.h"
 #include "plugin_host.h"
 #include "report.h"
@@ -169,8 +170,9 @@ int inspect(const Options& o)
     const unsigned jobs = o.jobs > 0 ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
     std::vector<std::vector<PictureInfo>> pictures(units.size());
     std::vector<PictureInfo> lot_pictures;
-    std::string failed_path;
-    // Each drawing into every picture folder asked for, as <prefix><suffix>.
+    // Each drawing into every picture folder asked for, as <prefix><suffix>;
+    // called from several threads at once, each with its own `written`.
+    FirstFailure failure;
     auto write_drawings = [&](const std::vector<UnitDrawing>& drawings, const std::string& prefix,
                               std::vector<PictureInfo>& written) {
         for (const auto& [format, dir] : {std::pair{PictureFormat::Png, o.png_dir}, {PictureFormat::Svg, o.svg_dir}}) {
@@ -178,17 +180,14 @@ int inspect(const Options& o)
                 continue;
             for (const UnitDrawing& d : drawings) {
                 const std::string path = *dir + "/" + prefix + d.suffix + "." + picture_extension(format);
-                std::string bytes;
-                OutputFile* file = outputs.create(path, error);
-                if (file == nullptr || !encode_drawing(d.drawing, format, bytes, error)) {
-                    failed_path = path;
-                    return false;
-                }
+                std::string bytes, reason;
+                OutputFile* file = outputs.create(path, reason);
+                if (file == nullptr || !encode_drawing(d.drawing, format, bytes, reason))
+                    return failure.set(path, reason);
                 file->write(bytes);
                 written.push_back(PictureInfo{d.view, path, d.drawing.width, d.drawing.height});
             }
         }
-        return true;
     };
     std::vector<std::string> files;
     for (const Input& input : inputs)
@@ -199,11 +198,13 @@ int inspect(const Options& o)
     if (o.scale_lot)
         views.lot = lot_scales(units, o.png_table);
     if (o.png_dir || o.svg_dir) {
-        for (size_t i = 0; i < units.size(); ++i)
-            if (!write_drawings(unit_drawings(units[i], views), names[i] + "-", pictures[i]))
-                return fail_file(failed_path, error);
-        if (several && !write_drawings(lot_drawings(lot_view_of(units, names), units), "", lot_pictures))
-            return fail_file(failed_path, error);
+        parallel_for(units.size(), jobs, [&](size_t i) {
+            write_drawings(unit_drawings(units[i], views), names[i] + "-", pictures[i]);
+        });
+        if (several)
+            write_drawings(lot_drawings(lot_view_of(units, names), units), "", lot_pictures);
+        if (failure.failed())
+            return fail_file(failure.path(), failure.reason());
     }
 
     if (o.html_dir) {
@@ -213,6 +214,7 @@ int inspect(const Options& o)
                             units.size() == 1 ? "" : "s", o.width, o.height, o.crc_flags);
         html.views = views;
         html.jobs = jobs;
+        std::string failed_path;
         if (!write_html_report(lot_view_of(units, names), units, html, outputs, failed_path, error))
             return fail_file(failed_path, error);
     }

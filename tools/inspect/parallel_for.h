@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -33,6 +35,29 @@ void parallel_for(size_t count, unsigned threads, const Job& job)
     for (std::thread& t : pool)
         t.join();
 }
+
+// The first failure of jobs running at once: which file, and why.
+class FirstFailure {
+public:
+    void set(const std::string& path, const std::string& reason)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (failed_)
+            return;
+        failed_ = true;
+        path_ = path;
+        reason_ = reason;
+    }
+    bool failed() const { return failed_; }
+    const std::string& path() const { return path_; }
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::mutex mutex_;
+    std::atomic<bool> failed_{false};
+    std::string path_;
+    std::string reason_;
+};
 
 } // namespace zandrel_inspect
 

@@ -8,7 +8,8 @@
 // first cell), the first
 // cells after clicking SORT_COLUMN once and twice, the rows shown by each
 // verdict button, the rows shown for SEARCH_TEXT, and every image with
-// whether it loaded. The screenshot is of the whole page as first loaded.
+// whether it loaded. The screenshot is of the whole page as first loaded
+// (of its top for a page taller than 20 000 pixels).
 'use strict';
 const { chromium } = require('playwright-core');
 
@@ -36,7 +37,9 @@ async function main() {
       return route.abort();
     });
     await page.goto('file://' + page_path, { waitUntil: 'load' });
-    await page.screenshot({ path: screenshot, fullPage: true });
+    // The whole page, unless it is a lot of thousands of rows.
+    const height = await page.evaluate(() => document.documentElement.scrollHeight);
+    await page.screenshot({ path: screenshot, fullPage: height < 20000 });
 
     const first_cells = () => page.$$eval('#units tbody tr', (rows) =>
       rows.filter((r) => !r.hidden).map((r) => r.cells[0].textContent));
