@@ -145,6 +145,33 @@ const LabelMask& LabelCache::get(const std::string& text, double size, bool bold
     return labels_.emplace(key, label).first->second;
 }
 
+// This thread's image surface of that size, kept for the next picture of
+// that size (a unit's pictures have three): a fresh one is megabytes of new
+// pages, and threads faulting them in at once wait on each other in the
+// kernel. The caller holds one reference.
+cairo_surface_t* image_surface(int width, int height)
+{
+    constexpr int kKept = 4;
+    struct Kept {
+        cairo_surface_t* surfaces[kKept] = {};
+        int next = 0; // replaced when none fits
+        ~Kept()
+        {
+            for (cairo_surface_t* s : surfaces)
+                cairo_surface_destroy(s);
+        }
+    };
+    thread_local Kept kept;
+    for (cairo_surface_t* s : kept.surfaces)
+        if (s != nullptr && cairo_image_surface_get_width(s) == width && cairo_image_surface_get_height(s) == height)
+            return cairo_surface_reference(s);
+    cairo_surface_t*& slot = kept.surfaces[kept.next];
+    kept.next = (kept.next + 1) % kKept;
+    cairo_surface_destroy(slot);
+    slot = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    return cairo_surface_reference(slot);
+}
+
 } // namespace
 
 void Canvas::fill_rect(double x, double y, double w, double h, Colour c)
@@ -276,7 +303,7 @@ bool encode_drawing(const Drawing& drawing, PictureFormat format, std::string& b
     cairo_surface_t* surface = nullptr;
     std::string svg;
     if (format == PictureFormat::Png) {
-        surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, drawing.width, drawing.height);
+        surface = image_surface(drawing.width, drawing.height);
     } else {
         surface = cairo_svg_surface_create_for_stream(append_to_string, &svg, drawing.width, drawing.height);
         cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PX);
