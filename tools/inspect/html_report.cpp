@@ -37,25 +37,40 @@ bool write_html_report(const LotView& lot, const std::vector<UnitReport>& units,
             file->write(bytes);
     };
 
-    // Unit pages and their pictures, drawn on `jobs` threads.
-    parallel_for(lot.units.size(), settings.jobs, [&](size_t i) {
-        const UnitView& u = lot.units[i];
-        if (!has_unit_page(lot, u) || i >= units.size())
-            return;
-        const std::string folder = settings.dir + "/" + folder_of(u, i);
-        const std::vector<UnitDrawing> drawings = unit_drawings(units[i], settings.views);
-        for (const UnitDrawing& d : drawings) {
-            const std::string path = folder + "/" + u.name + "/" + d.suffix + ".png";
-            std::string bytes, reason;
-            if (!encode_drawing(d.drawing, PictureFormat::Png, bytes, reason))
-                return failure.set(path, reason);
-            write(path, bytes, CommitOrder::Content);
-        }
-        std::vector<PagePicture> shown;
-        for (const UnitDrawing& d : drawings)
-            shown.push_back({u.name + "/" + d.suffix + ".png", d.drawing.width, d.drawing.height, d.view});
-        write(settings.dir + "/" + unit_page_path(u, i), unit_page(lot, u, shown), CommitOrder::Content);
-    });
+    // Unit pages and their pictures, drawn on `jobs` threads and written by
+    // this one.
+    struct UnitFiles {
+        std::vector<EncodedPicture> pictures;
+        std::string page;
+    };
+    parallel_batches<UnitFiles>(
+        lot.units.size(), settings.jobs,
+        [&](size_t i) {
+            UnitFiles files;
+            const UnitView& u = lot.units[i];
+            if (!has_unit_page(lot, u))
+                return files;
+            if (i < units.size())
+                files.pictures = encode_drawings(unit_drawings(units[i], settings.views), {PictureFormat::Png});
+            std::vector<PagePicture> shown;
+            for (const EncodedPicture& e : files.pictures)
+                shown.push_back({u.name + "/" + e.suffix + ".png", e.width, e.height, e.view});
+            files.page = unit_page(lot, u, shown);
+            return files;
+        },
+        [&](size_t i, const UnitFiles& files) {
+            const UnitView& u = lot.units[i];
+            if (files.page.empty() || failure.failed())
+                return;
+            const std::string folder = settings.dir + "/" + folder_of(u, i);
+            for (const EncodedPicture& e : files.pictures) {
+                const std::string path = folder + "/" + u.name + "/" + e.suffix + ".png";
+                if (!e.error.empty())
+                    return failure.set(path, e.error);
+                write(path, e.bytes, CommitOrder::Content);
+            }
+            write(settings.dir + "/" + unit_page_path(u, i), files.page, CommitOrder::Content);
+        });
     if (failure.failed()) {
         failed_path = failure.path();
         error = failure.reason();

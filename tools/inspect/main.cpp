@@ -170,23 +170,25 @@ int inspect(const Options& o)
     const unsigned jobs = o.jobs > 0 ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
     std::vector<std::vector<PictureInfo>> pictures(units.size());
     std::vector<PictureInfo> lot_pictures;
-    // Each drawing into every picture folder asked for, as <prefix><suffix>;
-    // called from several threads at once, each with its own `written`.
+    // Pictures are encoded on -j threads; this thread writes them, each into
+    // its format's folder as <prefix><suffix>.<ext>.
+    std::vector<PictureFormat> formats;
+    if (o.png_dir)
+        formats.push_back(PictureFormat::Png);
+    if (o.svg_dir)
+        formats.push_back(PictureFormat::Svg);
     FirstFailure failure;
-    auto write_drawings = [&](const std::vector<UnitDrawing>& drawings, const std::string& prefix,
+    auto write_pictures = [&](const std::vector<EncodedPicture>& encoded, const std::string& prefix,
                               std::vector<PictureInfo>& written) {
-        for (const auto& [format, dir] : {std::pair{PictureFormat::Png, o.png_dir}, {PictureFormat::Svg, o.svg_dir}}) {
-            if (!dir)
-                continue;
-            for (const UnitDrawing& d : drawings) {
-                const std::string path = *dir + "/" + prefix + d.suffix + "." + picture_extension(format);
-                std::string bytes, reason;
-                OutputFile* file = outputs.create(path, reason);
-                if (file == nullptr || !encode_drawing(d.drawing, format, bytes, reason))
-                    return failure.set(path, reason);
-                file->write(bytes);
-                written.push_back(PictureInfo{d.view, path, d.drawing.width, d.drawing.height});
-            }
+        for (const EncodedPicture& e : encoded) {
+            const std::string& dir = e.format == PictureFormat::Png ? *o.png_dir : *o.svg_dir;
+            const std::string path = dir + "/" + prefix + e.suffix + "." + picture_extension(e.format);
+            std::string reason = e.error;
+            OutputFile* file = reason.empty() ? outputs.create(path, reason) : nullptr;
+            if (file == nullptr)
+                return failure.set(path, reason);
+            file->write(e.bytes);
+            written.push_back(PictureInfo{e.view, path, e.width, e.height});
         }
     };
     std::vector<std::string> files;
@@ -197,12 +199,15 @@ int inspect(const Options& o)
     views.rolloff_table = o.png_table;
     if (o.scale_lot)
         views.lot = lot_scales(units, o.png_table);
-    if (o.png_dir || o.svg_dir) {
-        parallel_for(units.size(), jobs, [&](size_t i) {
-            write_drawings(unit_drawings(units[i], views), names[i] + "-", pictures[i]);
-        });
-        if (several)
-            write_drawings(lot_drawings(lot_view_of(units, names), units), "", lot_pictures);
+    if (!formats.empty()) {
+        parallel_batches<std::vector<EncodedPicture>>(
+            units.size(), jobs, [&](size_t i) { return encode_drawings(unit_drawings(units[i], views), formats); },
+            [&](size_t i, const std::vector<EncodedPicture>& encoded) {
+                if (!failure.failed())
+                    write_pictures(encoded, names[i] + "-", pictures[i]);
+            });
+        if (several && !failure.failed())
+            write_pictures(encode_drawings(lot_drawings(lot_view_of(units, names), units), formats), "", lot_pictures);
         if (failure.failed())
             return fail_file(failure.path(), failure.reason());
     }

@@ -1,8 +1,15 @@
 // Runs job(0) .. job(count - 1) on up to `threads` threads, each taking the
 // next index as it finishes one; with one thread (or one job) everything
 // runs on the caller's thread. Jobs must not share what they write.
+//
+// The threads started here block every signal, so that a signal (Ctrl-C)
+// interrupts the caller's thread and no other: the tool's clean-up handler
+// then runs while nothing else creates files.
 #ifndef ZANDREL_TOOLS_PARALLEL_FOR_H
 #define ZANDREL_TOOLS_PARALLEL_FOR_H
+
+#include <pthread.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <atomic>
@@ -30,10 +37,33 @@ void parallel_for(size_t count, unsigned threads, const Job& job)
     };
     std::vector<std::thread> pool;
     for (size_t w = 1; w < workers; ++w)
-        pool.emplace_back(work);
+        pool.emplace_back([&work] {
+            sigset_t all;
+            sigfillset(&all);
+            pthread_sigmask(SIG_BLOCK, &all, nullptr);
+            work();
+        });
     work();
     for (std::thread& t : pool)
         t.join();
+}
+
+// produce(i) for every i on up to `threads` threads, and consume(i, result)
+// on the caller's thread in the order of i, a batch of a few results per
+// thread at a time, so memory holds one batch whatever the count. Files are
+// written in consume: only the caller's thread creates them.
+template <typename Result, typename Produce, typename Consume>
+void parallel_batches(size_t count, unsigned threads, const Produce& produce, const Consume& consume)
+{
+    const size_t batch = 4 * static_cast<size_t>(std::max(1u, threads));
+    std::vector<Result> results;
+    for (size_t first = 0; first < count; first += batch) {
+        const size_t n = std::min(batch, count - first);
+        results.assign(n, Result());
+        parallel_for(n, threads, [&](size_t k) { results[k] = produce(first + k); });
+        for (size_t k = 0; k < n; ++k)
+            consume(first + k, results[k]);
+    }
 }
 
 // The first failure of jobs running at once: which file, and why.

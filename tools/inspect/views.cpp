@@ -190,4 +190,17 @@ std::vector<UnitDrawing> unit_drawings(const UnitReport& u, const ViewSettings& 
     return drawings;
 }
 
+std::vector<EncodedPicture> encode_drawings(const std::vector<UnitDrawing>& drawings,
+                                            const std::vector<zandrel_plot::PictureFormat>& formats)
+{
+    std::vector<EncodedPicture> encoded;
+    for (zandrel_plot::PictureFormat format : formats)
+        for (const UnitDrawing& d : drawings) {
+            EncodedPicture e{d.view, d.suffix, format, d.drawing.width, d.drawing.height, {}, {}};
+            zandrel_plot::encode_drawing(d.drawing, format, e.bytes, e.error);
+            encoded.push_back(std::move(e));
+        }
+    return encoded;
+}
+
 } // namespace zandrel_inspect

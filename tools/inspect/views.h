@@ -70,6 +70,21 @@ struct ViewSettings {
 
 std::vector<UnitDrawing> unit_drawings(const UnitReport& unit, const ViewSettings& settings);
 
+// A drawing encoded as a file's bytes, or the reason it could not be.
+struct EncodedPicture {
+    std::string view;
+    std::string suffix;
+    zandrel_plot::PictureFormat format;
+    int width = 0;
+    int height = 0;
+    std::string bytes;
+    std::string error; // empty when encoded
+};
+
+// Every drawing in every format, formats outermost.
+std::vector<EncodedPicture> encode_drawings(const std::vector<UnitDrawing>& drawings,
+                                            const std::vector<zandrel_plot::PictureFormat>& formats);
+
 // The image's file name without folder and extension; "unit" when empty.
 std::string file_stem(const std::string& path);
 
