@@ -57,32 +57,22 @@ std::vector<Drawing> unit_views()
             heatmap_drawing(mesh_view(13, 10, true, 1.0f)), heatmap_drawing(mesh_view(13, 10, false, 0.9f))};
 }
 
-void BM_HeatmapPng(benchmark::State& state)
+// One unit's heatmap (view 0 .. 3: unit mesh, golden mesh, ratio, rolloff
+// table) drawn and encoded as a file.
+void BM_Heatmap(benchmark::State& state, PictureFormat format)
 {
     const std::vector<Drawing> views = unit_views();
     const Drawing& view = views[static_cast<size_t>(state.range(0))];
     std::string bytes, error;
     for (auto _ : state) {
-        if (!encode_drawing(view, PictureFormat::Png, bytes, error))
+        if (!encode_drawing(view, format, bytes, error))
             state.SkipWithError(error.c_str());
         benchmark::DoNotOptimize(bytes.data());
     }
     state.counters["bytes"] = static_cast<double>(bytes.size());
 }
-BENCHMARK(BM_HeatmapPng)->DenseRange(0, 3)->ArgName("view")->Unit(benchmark::kMillisecond);
-
-void BM_HeatmapSvg(benchmark::State& state)
-{
-    const Drawing view = unit_views()[0];
-    std::string bytes, error;
-    for (auto _ : state) {
-        if (!encode_drawing(view, PictureFormat::Svg, bytes, error))
-            state.SkipWithError(error.c_str());
-        benchmark::DoNotOptimize(bytes.data());
-    }
-    state.counters["bytes"] = static_cast<double>(bytes.size());
-}
-BENCHMARK(BM_HeatmapSvg)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Heatmap, png, PictureFormat::Png)->DenseRange(0, 3)->ArgName("view")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Heatmap, svg, PictureFormat::Svg)->Arg(0)->ArgName("view")->Unit(benchmark::kMillisecond);
 
 // Drawing alone, without encoding: what cairo costs.
 void BM_HeatmapDrawOnly(benchmark::State& state)

@@ -69,7 +69,7 @@ def matplotlib_ms():
 
 
 def cairo_ms(bench):
-    out = subprocess.run([bench, "--benchmark_filter=BM_HeatmapPng/view:0$", "--benchmark_repetitions=%d" % RUNS,
+    out = subprocess.run([bench, "--benchmark_filter=BM_Heatmap/png/view:0$", "--benchmark_repetitions=%d" % RUNS,
                           "--benchmark_report_aggregates_only=true", "--benchmark_format=json"],
                          check=True, capture_output=True, text=True).stdout
     for run in json.loads(out)["benchmarks"]:

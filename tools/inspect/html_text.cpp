@@ -15,23 +15,6 @@ void replace_all(std::string& text, const std::string& from, const std::string& 
 
 } // namespace
 
-std::string html_escaped(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 std::string url_path(const std::string& path)
 {
     std::string out;

@@ -5,10 +5,15 @@
 
 #include <string>
 
+#include "plot/canvas.h"
+
 namespace zandrel_inspect {
 
 // & < > " ' as character references.
-std::string html_escaped(const std::string& text);
+inline std::string html_escaped(const std::string& text)
+{
+    return zandrel_plot::markup_escaped(text);
+}
 
 // Every byte but letters, digits, "-._~" and "/" as %XX, so that a unit
 // named "a#1?.bin" links to its own page.

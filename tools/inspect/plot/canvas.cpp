@@ -40,21 +40,6 @@ void set_colour(cairo_t* cr, Colour c)
     cairo_set_source_rgb(cr, c.r, c.g, c.b);
 }
 
-std::string xml_escaped(const std::string& text)
-{
-    std::string out;
-    for (char ch : text) {
-        switch (ch) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += ch;
-        }
-    }
-    return out;
-}
-
 std::string svg_colour(Colour c)
 {
     char buf[32];
@@ -258,7 +243,7 @@ void Canvas::text(double x, double y, const std::string& text, const TextStyle& 
         }
         if (style.bold)
             svg_text_ += " font-weight=\"bold\"";
-        svg_text_ += " fill=\"" + svg_colour(style.colour) + "\">" + xml_escaped(text) + "</text>\n";
+        svg_text_ += " fill=\"" + svg_colour(style.colour) + "\">" + markup_escaped(text) + "</text>\n";
         return;
     }
 
@@ -287,6 +272,23 @@ void Canvas::text(double x, double y, const std::string& text, const TextStyle& 
     const double oy = std::round(y + baseline_offset);
     set_colour(cr_, style.colour);
     cairo_mask_surface(cr_, label.mask, ox + label.left, oy + label.top);
+}
+
+std::string markup_escaped(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c;
+        }
+    }
+    return out;
 }
 
 const char* picture_extension(PictureFormat format)

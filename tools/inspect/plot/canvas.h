@@ -84,6 +84,9 @@ bool encode_drawing(const Drawing& drawing, PictureFormat format, std::string& b
 
 const char* picture_extension(PictureFormat format); // "png" or "svg"
 
+// & < > " ' as character references, for text in SVG and HTML.
+std::string markup_escaped(const std::string& text);
+
 } // namespace zandrel_plot
 
 #endif
