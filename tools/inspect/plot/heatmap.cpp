@@ -85,7 +85,7 @@ Layout layout_of(const HeatmapView& view, const ColourScale& scale)
     l.grid_w = grid_columns * l.panel_w + (grid_columns - 1) * kPanelGap;
     l.grid_h = grid_rows * l.panel_h + (grid_rows - 1) * kPanelGap;
 
-    double label_w = Canvas::text_width(view.value_label, 13.0) - kBarWidth;
+    double label_w = Canvas::text_width(view.value_label, 13.0, true) - kBarWidth;
     for (int t = 0; t < kTicks; ++t) {
         const float v = scale.low + (scale.high - scale.low) * static_cast<float>(t) / (kTicks - 1);
         label_w = std::max(label_w, Canvas::text_width(number_label(v, view.decimals + 1), 13.0) + kTickLength + 6);
