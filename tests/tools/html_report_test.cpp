@@ -166,6 +166,52 @@ TEST(HtmlReport, ToolReportOpensOfflineWithItsPicturesInChromium)
     }
 }
 
+TEST(HtmlPages, UnitsGoInFoldersOfAHundred)
+{
+    static const struct {
+        size_t index;
+        const char* path;
+    } kCases[] = {{0, "units/000/a b#.bin.html"},  {99, "units/000/a b#.bin.html"},  {100, "units/001/a b#.bin.html"},
+                  {999, "units/009/a b#.bin.html"}, {12345, "units/123/a b#.bin.html"}};
+    UnitView u;
+    u.name = "a b#.bin";
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.index);
+        EXPECT_EQ(unit_page_path(u, c.index), c.path);
+    }
+}
+
+TEST(HtmlPages, BigLotsLinkPagesOnlyForUnitsThatDoNotPass)
+{
+    static const struct {
+        const char* name;
+        size_t units;
+        size_t links; // units 0, 1 and 2 fail, error and fail; the rest pass
+    } kCases[] = {{"at the limit: every unit", kAllPagesLimit, kAllPagesLimit},
+                  {"one more: only fail and error", kAllPagesLimit + 1, 3}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        LotView lot;
+        lot.figures = {{"wb_ratio1", "ratio", {}, {}}};
+        for (size_t i = 0; i < c.units; ++i)
+            lot.units.push_back(unit(("u" + std::to_string(i)).c_str(),
+                                     i == 1 ? Verdict::Error : i == 0 || i == 2 ? Verdict::Fail : Verdict::Pass, 1.0,
+                                     "QORIN"));
+        size_t with_page = 0;
+        for (const UnitView& u : lot.units)
+            with_page += has_unit_page(lot, u);
+        EXPECT_EQ(with_page, c.links);
+        const std::string page = index_page(lot, {}, "lot");
+        size_t links = 0, rows = 0;
+        for (size_t at = 0; (at = page.find("<td><a href=\"units/", at)) != std::string::npos; ++at)
+            ++links;
+        for (size_t at = 0; (at = page.find("<tr class=", at)) != std::string::npos; ++at)
+            ++rows;
+        EXPECT_EQ(links, c.links);
+        EXPECT_EQ(rows, c.units); // every unit keeps its row
+    }
+}
+
 TEST(HtmlText, EscapesAndEncodes)
 {
     static const struct {
