@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <optional>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -359,7 +358,16 @@ TEST(PlotThreads, EveryThreadDrawsTheSameBytes)
         encode_drawing(drawing, i % 2 ? PictureFormat::Svg : PictureFormat::Png, results[i], error);
     });
     // cairo numbers its SVG surfaces across the process ("surface7").
-    auto numbered = [](const std::string& svg) { return std::regex_replace(svg, std::regex("surface[0-9]+"), "surface"); };
+    auto numbered = [](std::string svg) {
+        for (size_t at = 0; (at = svg.find("surface", at)) != std::string::npos;) {
+            at += 7;
+            size_t end = at;
+            while (end < svg.size() && svg[end] >= '0' && svg[end] <= '9')
+                ++end;
+            svg.erase(at, end - at);
+        }
+        return svg;
+    };
     const std::string svg = numbered(encoded(drawing, PictureFormat::Svg));
     for (size_t i = 0; i < results.size(); ++i) {
         SCOPED_TRACE(i);
