@@ -3,6 +3,7 @@
 #include <cairo-ft.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
+#include <unistd.h>
 #include FT_FREETYPE_H
 
 #include <mutex>
@@ -24,11 +25,22 @@ struct FontFiles {
     bool found = false;
 };
 
+// Where Debian's fonts-dejavu-core puts the faces. Taken without asking
+// fontconfig, which is slower to start and keeps memory it never frees.
+const char* const kPackagedFiles[2] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                       "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"};
+
 const FontFiles& font_files()
 {
     static FontFiles files;
     static std::once_flag once;
     std::call_once(once, [] {
+        if (access(kPackagedFiles[0], R_OK) == 0 && access(kPackagedFiles[1], R_OK) == 0) {
+            for (int bold = 0; bold < 2; ++bold)
+                files.style[bold].path = kPackagedFiles[bold];
+            files.found = true;
+            return;
+        }
         bool all = true;
         for (int bold = 0; bold < 2; ++bold) {
             const std::string name = std::string(kFontFamily) + (bold ? ":weight=bold" : ":weight=regular");
