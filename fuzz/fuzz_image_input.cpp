@@ -1,13 +1,14 @@
 // Fuzz target: the inspection tool's reader of EEPROM dumps, raw binary and
-// hex text, on any bytes.
+// the text dumps (hex text, xxd, hexdump -C, od, i2cdump), on any bytes.
 //
 // The input is handed over exactly as long as it is (libFuzzer's copy ends
 // where its allocation ends), so a read past it is caught. Checked for
 // every input:
-//   - the detected format is the one parse_eeprom_image reports, hex text
-//     only when every byte after an optional byte order mark is printable
-//     ASCII or white space and one of them is a hex digit;
-//   - a raw image is kept byte for byte; a hex image is what
+//   - the detected format is the one parse_eeprom_image reports, and is raw
+//     binary exactly when fewer than three quarters of the bytes after an
+//     optional byte order mark are printable ASCII or white space, or none
+//     of them is a hex digit;
+//   - a raw image is kept byte for byte; an accepted hex text image is what
 //     decode_hex_text gives for the same bytes;
 //   - an accepted image holds at least kMinImageBytes; a refused one has
 //     no bytes and a one-line reason.
@@ -42,19 +43,20 @@ bool one_line(const std::string& text)
     return !text.empty() && text.find('\n') == std::string::npos;
 }
 
-// The format rule, independently of the reader.
-ImageFormat expected_format(const uint8_t* data, size_t size)
+// The raw-or-text rule, independently of the reader.
+bool expected_raw(const uint8_t* data, size_t size)
 {
-    size_t i = size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF ? 3 : 0;
+    const size_t start = size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF ? 3 : 0;
+    size_t text = 0;
     bool digit = false;
-    for (; i < size; ++i) {
+    for (size_t i = start; i < size; ++i) {
         const uint8_t c = data[i];
-        const bool text = (c >= 0x20 && c <= 0x7E) || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-        if (!text)
-            return ImageFormat::Raw;
-        digit = digit || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if ((c >= 0x20 && c <= 0x7E) || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r') {
+            ++text;
+            digit = digit || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        }
     }
-    return digit ? ImageFormat::HexText : ImageFormat::Raw;
+    return !digit || 4 * text < 3 * (size - start);
 }
 
 void append_hex(std::string& out, uint8_t byte, bool upper)
@@ -124,7 +126,7 @@ std::string render(const uint8_t* data, size_t size, uint8_t style)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const ImageFormat format = detect_image_format(data, size);
-    ZFUZZ_CHECK(format == expected_format(data, size));
+    ZFUZZ_CHECK((format == ImageFormat::Raw) == expected_raw(data, size));
 
     const ImageParseResult parsed = parse_eeprom_image(data, size);
     ZFUZZ_CHECK(parsed.format == format);
@@ -133,22 +135,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ZFUZZ_CHECK(parsed.bytes.size() >= kMinImageBytes);
     } else {
         ZFUZZ_CHECK(parsed.bytes.empty());
+        ZFUZZ_CHECK(parsed.warnings.empty());
         ZFUZZ_CHECK(one_line(parsed.error));
     }
+    for (const std::string& warning : parsed.warnings)
+        ZFUZZ_CHECK(one_line(warning));
     if (format == ImageFormat::Raw) {
         // Raw input is the image itself; only its length can refuse it.
         ZFUZZ_CHECK(parsed.ok == (size >= kMinImageBytes));
         if (parsed.ok)
             ZFUZZ_CHECK(parsed.bytes == std::vector<uint8_t>(data, data + size));
     } else {
-        const HexDecodeResult hex = decode_hex_text(data, size);
-        ZFUZZ_CHECK(hex.ok || one_line(hex.error));
-        ZFUZZ_CHECK(!hex.ok || hex.error.empty());
-        ZFUZZ_CHECK(parsed.ok == (hex.ok && hex.bytes.size() >= kMinImageBytes));
-        if (parsed.ok)
+        ZFUZZ_CHECK(parsed.warnings.empty());
+        if (format == ImageFormat::HexdumpWords || format == ImageFormat::OdWords)
+            ZFUZZ_CHECK(!parsed.ok); // word dumps are refused, never read
+        if (format == ImageFormat::HexText && parsed.ok) {
+            const HexDecodeResult hex = decode_hex_text(data, size);
+            ZFUZZ_CHECK(hex.ok && hex.error.empty());
             ZFUZZ_CHECK(parsed.bytes == hex.bytes);
-        if (!hex.ok)
-            ZFUZZ_CHECK(parsed.error == hex.error);
+        }
     }
 
     // Any bytes, written as hex text, read back unchanged. The first few

@@ -149,6 +149,19 @@ IMAGE_INPUT_SEEDS = {
     "address-too-large": "0x1000000000000000000: 00\n",
     "comment-only": "# nothing here\n\n",
     "empty": b"",
+    # The line dumps engineers paste, and the word dumps that are refused.
+    "xxd": "00000000: 4f00 ff12 4142 4344  O...ABCD\n00000008: 2020 0a7e            ..~\n".replace("..~", "  .~"),
+    "xxd-g1-c4-upper": "00000000: 4F 00 FF 12  O...\n00000004: 41 42        AB\n",
+    "hexdump-canonical-repeat": "00000000  ff ff ff ff ff ff ff ff  ff ff ff ff ff ff ff ff  |................|\n"
+                                "*\n00000030  4f 41                                             |OA|\n00000032\n",
+    "od-hex-repeat": "000000 ff ff ff ff\n*\n000010 4f\n000011\n",
+    "od-decimal": "0000000 41 42 43 44 45 46 47 48\n0000008 49\n0000009\n",
+    "i2cdump-page": "     0  1  2  3  4  5  6  7  8  9  a  b  c  d  e  f    0123456789abcdef\n"
+                    + "".join("%02x: " % (16 * r) + " ".join(["ff"] * 16) + "    " + "." * 16 + "\n" for r in range(16)),
+    "hexdump-words": "0000000 004f 12ff\n0000004\n",
+    "od-words": "0000000 000117 011377\n0000004\n",
+    "hex-stray-nul": "4f00ff12\n\0",
+    "raw-pty-damaged": IMAGE[:200] + b"\r\n" + IMAGE[200:300],
 }
 
 

@@ -7,6 +7,8 @@
 namespace {
 
 std::mutex g_mutex;
+// The list of this thread's ThreadLogScope, if one is alive.
+thread_local std::vector<LogLine>* t_scope_lines = nullptr;
 
 std::vector<LogLine>& lines()
 {
@@ -30,19 +32,39 @@ extern "C" __attribute__((visibility("default"))) int __android_log_print(int pr
         std::vsnprintf(&text[0], text.size() + 1, fmt, args);
     va_end(args);
 
+    if (t_scope_lines != nullptr) {
+        t_scope_lines->push_back(LogLine{prio, tag ? tag : "", std::move(text)});
+        return n;
+    }
     std::lock_guard<std::mutex> lock(g_mutex);
     lines().push_back(LogLine{prio, tag ? tag : "", std::move(text)});
     return n;
 }
 
+ThreadLogScope::ThreadLogScope()
+{
+    t_scope_lines = &lines_;
+}
+
+ThreadLogScope::~ThreadLogScope()
+{
+    t_scope_lines = nullptr;
+}
+
 std::vector<LogLine> captured_log()
 {
+    if (t_scope_lines != nullptr)
+        return *t_scope_lines;
     std::lock_guard<std::mutex> lock(g_mutex);
     return lines();
 }
 
 void clear_captured_log()
 {
+    if (t_scope_lines != nullptr) {
+        t_scope_lines->clear();
+        return;
+    }
     std::lock_guard<std::mutex> lock(g_mutex);
     lines().clear();
 }

@@ -17,6 +17,21 @@ struct LogLine {
     std::string text; // as formatted, trailing newline included
 };
 
+// While one of these is alive, lines logged on its thread go to its own
+// list, and captured_log() / clear_captured_log() on that thread see only
+// that list; without one, the global list is used. Lets several threads run
+// camera starts at once, each reading its own lines. Not nestable.
+class ThreadLogScope {
+public:
+    ThreadLogScope();
+    ~ThreadLogScope();
+    ThreadLogScope(const ThreadLogScope&) = delete;
+    ThreadLogScope& operator=(const ThreadLogScope&) = delete;
+
+private:
+    std::vector<LogLine> lines_;
+};
+
 // Lines logged since the last clear. Thread-safe.
 std::vector<LogLine> captured_log();
 void clear_captured_log();

@@ -62,18 +62,18 @@ std::string screenshot_path(const char* name)
     return std::string(ZANDREL_SCREENSHOT_DIR) + "/" + name;
 }
 
-UnitView unit(const char* name, Verdict verdict, double wb_ratio1, const char* maker)
+UnitView unit(const char* name, UnitStatus status, double wb_ratio1, const char* maker)
 {
     UnitView u;
     u.file = std::string("lot/") + name;
     u.name = name;
-    u.verdict = verdict;
+    u.verdict.status = status;
     u.maker = maker;
     u.figures = {wb_ratio1};
-    if (verdict == Verdict::Fail)
-        u.failing = {{"wb_ratio1", wb_ratio1, ">= 0.9000"}};
-    if (verdict == Verdict::Error)
-        u.error = "image is 100 bytes long (raw binary); it must hold at least 4288 bytes";
+    if (status == UnitStatus::Fail)
+        u.verdict.failed = {{"wb_ratio1", wb_ratio1, 0.9, INFINITY, "wb_ratio1 " + std::to_string(wb_ratio1) + " below 0.9"}};
+    if (status == UnitStatus::Error)
+        u.verdict.error = "image is 100 bytes long (raw binary); it must hold at least 4288 bytes";
     return u;
 }
 
@@ -81,10 +81,10 @@ UnitView unit(const char* name, Verdict verdict, double wb_ratio1, const char* m
 LotView mixed_lot()
 {
     LotView lot;
-    lot.figures = {{"wb_ratio1", "ratio", 0.9, {}}};
-    lot.units = {unit("u3.bin", Verdict::Pass, 1.02, "QORIN"), unit("u1.bin", Verdict::Fail, 0.85, "VELTA"),
-                 unit("u5.bin", Verdict::Error, NAN, ""),       unit("u2.bin", Verdict::Pass, 0.97, "QORIN"),
-                 unit("u4.bin", Verdict::Fail, 0.70, "QORIN")};
+    lot.figures = {{"wb_ratio1", "ratio", 0.9, {}, true}};
+    lot.units = {unit("u3.bin", UnitStatus::Pass, 1.02, "QORIN"), unit("u1.bin", UnitStatus::Fail, 0.85, "VELTA"),
+                 unit("u5.bin", UnitStatus::Error, NAN, ""),       unit("u2.bin", UnitStatus::Pass, 0.97, "QORIN"),
+                 unit("u4.bin", UnitStatus::Fail, 0.70, "QORIN")};
     return lot;
 }
 
@@ -143,16 +143,36 @@ TEST(HtmlReport, ToolReportOpensOfflineWithItsPicturesInChromium)
     if (!missing.empty())
         GTEST_SKIP() << missing;
     TempDir dir;
-    const ToolRun run = run_tool({"--html", dir.file("report"), "-j", "2", sample_path("qorin.bin"), sample_path("velta.bin")});
-    ASSERT_EQ(run.status, 0) << run.err;
+    // VELTA's sample has wb_ratio1 0.5783, QORIN's 0.5761: a limit between
+    // fails one; a file too short to be an image is an error unit.
+    write_text(dir.file("limits.toml"), "[figures.wb_ratio1]\nmax = 0.578\nreason = \"between the samples\"\n");
+    write_bytes(dir.file("short.bin"), std::vector<uint8_t>(100, 0));
+    const ToolRun run = run_tool({"--html", dir.file("report"), "-j", "2", "--report", "none", "--limits",
+                                  dir.file("limits.toml"), sample_path("qorin.bin"), sample_path("velta.bin"),
+                                  dir.file("short.bin")});
+    EXPECT_EQ(run.status, 1) << run.err; // a unit could not be read
 
-    const json index = open_in_chromium(dir.file("report/index.html"), screenshot_path("lot-report.png"), "unit", "");
+    const json index = open_in_chromium(dir.file("report/index.html"), screenshot_path("lot-report.png"), "unit", "velta");
     EXPECT_EQ(index["consoleErrors"], json::array());
     EXPECT_EQ(index["requests"], json::array());
-    ASSERT_EQ(index["rows"].size(), 2u);
-    EXPECT_EQ(index["rows"][0]["unit"], "qorin.bin");
-    EXPECT_EQ(index["rows"][1]["verdict"], "pass");
-    EXPECT_EQ(index["sortedTwice"], json({"velta.bin", "qorin.bin"}));
+    ASSERT_EQ(index["rows"].size(), 3u);
+    static const struct {
+        const char* unit;
+        const char* verdict;
+        const char* mark;
+    } kRows[] = {{"qorin.bin", "pass", "rgb(204, 204, 204)"},
+                 {"velta.bin", "fail", "rgb(204, 26, 26)"},
+                 {"short.bin", "error", "rgb(119, 119, 119)"}};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(kRows[i].unit);
+        EXPECT_EQ(index["rows"][i]["unit"], kRows[i].unit);
+        EXPECT_EQ(index["rows"][i]["class"], kRows[i].verdict);
+        EXPECT_EQ(index["rows"][i]["mark"], kRows[i].mark);
+    }
+    EXPECT_EQ(index["sortedOnce"], json({"qorin.bin", "short.bin", "velta.bin"}));
+    EXPECT_EQ(index["sortedTwice"], json({"velta.bin", "short.bin", "qorin.bin"}));
+    EXPECT_EQ(index["filtered"]["fail"], json({"fail"}));
+    EXPECT_EQ(index["searched"], json({"velta.bin"}));
 
     // The unit's page, in its units/NNN folder, and its five pictures.
     const json page = open_in_chromium(dir.file("report/units/000/velta.bin.html"), screenshot_path("unit-page.png"));
@@ -192,10 +212,10 @@ TEST(HtmlPages, BigLotsLinkPagesOnlyForUnitsThatDoNotPass)
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         LotView lot;
-        lot.figures = {{"wb_ratio1", "ratio", {}, {}}};
+        lot.figures = {{"wb_ratio1", "ratio", {}, {}, true}};
         for (size_t i = 0; i < c.units; ++i)
             lot.units.push_back(unit(("u" + std::to_string(i)).c_str(),
-                                     i == 1 ? Verdict::Error : i == 0 || i == 2 ? Verdict::Fail : Verdict::Pass, 1.0,
+                                     i == 1 ? UnitStatus::Error : i == 0 || i == 2 ? UnitStatus::Fail : UnitStatus::Pass, 1.0,
                                      "QORIN"));
         size_t with_page = 0;
         for (const UnitView& u : lot.units)

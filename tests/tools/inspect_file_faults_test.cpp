@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <ostream>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -29,7 +30,7 @@ using nlohmann::json;
 // How a row runs the tool.
 enum class How {
     Once,
-    StdoutOnFullDevice, // standard output is the machine's full device (reading end only: never an output path)
+    StdoutOnFullDevice, // the tool's standard output is the machine's full device; no output path names it
     StdinFromSample,    // standard input is samples/qorin.bin
     SignalDuringPictures,
     TwoAtOnce, // two processes at the same moment, a few rounds
@@ -50,15 +51,6 @@ struct FaultCase {
     // What else must hold afterwards.
     void (*check)(const TempDir& dir, const ToolRun& run);
 };
-
-std::string expand(std::string text, const TempDir& dir)
-{
-    for (size_t at; (at = text.find('@')) != std::string::npos;)
-        text.replace(at, 1, dir.path());
-    for (size_t at; (at = text.find('#')) != std::string::npos;)
-        text.replace(at, 1, ZANDREL_SAMPLES_DIR);
-    return text;
-}
 
 std::string nothing_to_arrange(const TempDir&)
 {
@@ -164,14 +156,14 @@ const FaultCase kFaults[] = {
                  EXPECT_TRUE(decode_png(file).ok) << file;
                  named.insert(file);
              }
-         // Five pictures a unit; three units make a lot of fifteen pictures more.
+         // Five pictures a unit; three units make a lot, whose pictures come on top.
          EXPECT_EQ(named.size(), 15u);
          EXPECT_EQ(doc["units"][1]["pictures"][0]["file"].get<std::string>(), dir.file("out/p/a.hex-unit-mesh.png"));
          std::vector<std::string> all = dir.contents();
          EXPECT_EQ(std::count_if(all.begin(), all.end(),
                                  [](const std::string& f) { return f.compare(0, 6, "out/p/") == 0; }),
                    15 + static_cast<long>(doc["lot_pictures"].size()));
-         EXPECT_EQ(doc["lot_pictures"].size(), 15u);
+         EXPECT_EQ(doc["lot_pictures"].size(), 28u + 2u); // a histogram per limited figure, scatter, spread
      }},
     {"JSON at a picture's path is refused", 5, nothing_to_arrange,
      {"--json", "@/p/qorin.bin-ratio.png", "--png", "@/p", "#/qorin.bin"}, How::Once, 0, 1,
@@ -183,7 +175,10 @@ const FaultCase kFaults[] = {
          return std::string();
      },
      {"--json", "@/out/u.json", "@/fifo"}, How::Once, 0, 1, "@/fifo: is a FIFO, not a regular file",
-     [](const TempDir& dir, const ToolRun&) { EXPECT_EQ(dir.contents(), std::vector<std::string>{"fifo"}); }},
+     // The refused image is a unit with status error; the run goes on and writes its outputs.
+     [](const TempDir& dir, const ToolRun&) {
+         EXPECT_EQ(dir.contents(), (std::vector<std::string>{"fifo", "out", "out/u.json"}));
+     }},
     {"a FIFO as lens-shading record is refused", 7,
      [](const TempDir& dir) {
          mkfifo(dir.file("fifo").c_str(), 0644);
@@ -221,8 +216,17 @@ const FaultCase kFaults[] = {
      }},
     {"newlines in paths stay inside the one line", 10, nothing_to_arrange,
      {"--json", "@/a\nb/u.json", "@/c\nd.bin"}, How::Once, 0, 1, "\"@/c\\nd.bin\": cannot open: No such file",
-     [](const TempDir& dir, const ToolRun&) { EXPECT_EQ(dir.contents(), std::vector<std::string>{}); }},
+     // The missing image is a unit with status error; the run goes on and writes its outputs.
+     [](const TempDir& dir, const ToolRun&) {
+         EXPECT_EQ(dir.contents(), (std::vector<std::string>{"a\nb", "a\nb/u.json"}));
+     }},
 };
+
+// Rows show by name in failure messages.
+void PrintTo(const FaultCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class ToolFileFaults : public testing::TestWithParam<FaultCase> {
 protected:

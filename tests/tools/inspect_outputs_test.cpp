@@ -79,10 +79,12 @@ TEST(InspectOutputs, HeatmapsDecodeToTheSizesTheJsonNames)
         EXPECT_EQ(png.width, picture["width"].get<int>());
         EXPECT_EQ(png.height, picture["height"].get<int>());
     }
-    ASSERT_EQ(lot_files.size(), 13u + 2u); // a histogram per figure, the scatter, the spread
+    // A histogram per figure the default limits bind (28 of them), the
+    // scatter, the spread.
+    ASSERT_EQ(lot_files.size(), 28u + 2u);
     EXPECT_EQ(lot_files.front(), "png/lot-histogram-wb-ratio1.png");
-    EXPECT_EQ(lot_files[13], "png/lot-wb-scatter.png");
-    EXPECT_EQ(lot_files[14], "png/lot-ratio-spread.png");
+    EXPECT_EQ(lot_files[28], "png/lot-wb-scatter.png");
+    EXPECT_EQ(lot_files[29], "png/lot-ratio-spread.png");
 
     // Nothing but the outputs: no temporary file is left.
     std::vector<std::string> all = dir.contents();
@@ -159,16 +161,6 @@ struct BadInputCase {
 };
 
 const BadInputCase kBadInputs[] = {
-    {"missing image", {"@/none.bin"}, 1, "@/none.bin", "cannot open: No such file or directory"},
-    {"folder as image", {"@/dir"}, 1, "@/dir", "is a folder, not a file"},
-    {"unreadable image", {"@/locked.bin"}, 1, "@/locked.bin", "cannot open: Permission denied", true},
-    {"raw image too short", {"@/short.bin"}, 1, "@/short.bin",
-     "image is 100 bytes long (raw binary); it must hold at least 4288 bytes"},
-    {"hex image too short", {"@/short.hex"}, 1, "@/short.hex",
-     "image is 3 bytes long (hex text); it must hold at least 4288 bytes"},
-    {"malformed hex text", {"@/bad.hex"}, 1, "@/bad.hex", "hex text line 2, column 11: 'g' is not a hex digit (in '4g')"},
-    {"good image, then a bad one: nothing written", {"#/qorin.bin", "@/short.bin"}, 1, "@/short.bin",
-     "image is 100 bytes long"},
     {"mode without height", {"--mode", "4208", "#/qorin.bin"}, 2, "--mode '4208'", "expected WIDTHxHEIGHT"},
     {"mode not numbers", {"--mode", "wide x tall", "#/qorin.bin"}, 2, "--mode 'wide x tall'",
      "width 'wide ' is not a whole number"},
@@ -197,16 +189,15 @@ const BadInputCase kBadInputs[] = {
     {"sample into a file's folder", {"--sample", "qorin", "-o", "@/short.bin/q.bin"}, 1, "@/short.bin/q.bin",
      "cannot write: @/short.bin is a file, not a folder"},
     {"no image", {"--json", "@/out/x.json"}, 2, "no EEPROM image given", ""},
+    {"only an empty folder", {"@/dir"}, 2, "no EEPROM image given", "the folders and lists named hold none"},
+    {"limits file missing", {"--limits", "@/none.toml", "#/qorin.bin"}, 1, "@/none.toml", "cannot open"},
+    {"limits file not TOML", {"--limits", "@/bad.hex", "#/qorin.bin"}, 1, "@/bad.hex", "line 1, column"},
+    {"list of images missing", {"--files-from", "@/none.txt"}, 1, "@/none.txt", "cannot open the list of images"},
+    {"CSV folder is a file", {"--csv", "@/short.bin/x.csv", "#/qorin.bin"}, 1, "@/short.bin/x.csv",
+     "cannot write: @/short.bin is a file, not a folder"},
+    {"detail folder is a file", {"--detail", "@/short.bin", "#/qorin.bin"}, 1, "@/short.bin",
+     "cannot write: it is a file, not a folder"},
 };
-
-std::string expand(std::string text, const TempDir& dir)
-{
-    for (size_t at; (at = text.find('@')) != std::string::npos;)
-        text.replace(at, 1, dir.path());
-    for (size_t at; (at = text.find('#')) != std::string::npos;)
-        text.replace(at, 1, ZANDREL_SAMPLES_DIR);
-    return text;
-}
 
 TEST(InspectOutputs, BadInputEndsWithOneLineAndNoFile)
 {
@@ -255,7 +246,9 @@ TEST(InspectOutputs, HelpNamesEveryOption)
     const ToolRun run = run_tool({"--help"});
     EXPECT_EQ(run.status, 0);
     for (const char* option : {"--plugin", "--crc-flags", "--actuator", "--mode", "--lsc-record", "--json", "--png",
-                               "--sample", "--output", "--seed", "--all-slots", "--png-table", "--svg", "--scale"})
+                               "--sample", "--output", "--seed", "--all-slots", "--png-table", "--svg", "--scale",
+                               "--html", "--files-from", "--limits", "--csv", "--jsonl", "--detail", "--report", "--jobs",
+                               "--version", "3 a unit failed its limits"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
 }
 

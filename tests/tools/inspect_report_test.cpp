@@ -58,12 +58,18 @@ void fill_plane(std::vector<uint8_t>& image, int plane, uint16_t value)
     }
 }
 
+// Damaged or unusual units fail their limits: the exit status says whether
+// any did (3) or all passed (0).
 json run_json(const std::vector<std::string>& args)
 {
     const ToolRun run = run_tool(args);
-    EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    return json::parse(run.out);
+    const json doc = json::parse(run.out);
+    bool all_pass = true;
+    for (const json& unit : doc["units"])
+        all_pass = all_pass && unit["verdict"] == "pass";
+    EXPECT_EQ(run.status, all_pass ? 0 : 3) << run.err;
+    return doc;
 }
 
 // The tool's report of one camera start compared with the test's own start
@@ -330,12 +336,13 @@ TEST(InspectReport, WarnsWhereDataLookWrongAndGoesOn)
         std::vector<std::string> text_args = c.args;
         text_args.push_back(dir.file("unit.bin"));
         const ToolRun text = run_tool(text_args);
-        EXPECT_EQ(text.status, 0);
+        // Looked at and judged, never refused.
+        EXPECT_EQ(text.status, doc["units"][0]["verdict"] == "pass" ? 0 : 3);
         EXPECT_NE(text.out.find(std::string("  WARNING: ")), std::string::npos);
     }
 }
 
-TEST(InspectReport, SummaryFlagsTheUnitThatStandsOut)
+TEST(InspectReport, SummaryCountsVerdictsAndMakers)
 {
     TempDir dir;
     std::vector<uint8_t> odd = qorin_image();
@@ -347,29 +354,27 @@ TEST(InspectReport, SummaryFlagsTheUnitThatStandsOut)
     args.insert(args.end(), images.begin(), images.end());
     const json doc = run_json(args);
     ASSERT_EQ(doc["units"].size(), 3u);
+    EXPECT_EQ(doc["units"][2]["verdict"], "fail");
+    EXPECT_EQ(doc["units"][2]["failed_limits"], json::array({"wb_unit_over_golden1 2.0223 above 1.15"}));
     const json& summary = doc["summary"];
-    // The odd white balance, and the one VELTA among two QORIN units.
-    const std::vector<std::string> outliers = summary["outliers"].get<std::vector<std::string>>();
-    EXPECT_EQ(outliers, (std::vector<std::string>{
-                            images[1] + ": kind MODULE_VELTA is shared by fewer than half of the units",
-                            images[2] + ": wb_ratio1 1.1521, batch median 0.5783",
-                        }));
-    EXPECT_TRUE(summary["units"][1]["kind_outlier"].get<bool>());
-    EXPECT_TRUE(summary["units"][2]["figures"]["wb_ratio1"]["outlier"].get<bool>());
-    EXPECT_FALSE(summary["units"][0]["figures"]["wb_ratio1"]["outlier"].get<bool>());
-    EXPECT_EQ(summary["units"][1]["kind_name"].get<std::string>(), "MODULE_VELTA");
-    EXPECT_EQ(summary["units"][1]["items_offered"].get<std::string>(), "1 1 1");
+    EXPECT_EQ(summary["units"], 3);
+    EXPECT_EQ(summary["pass"], 2);
+    EXPECT_EQ(summary["fail"], 1);
+    EXPECT_EQ(summary["makers"], json({{"MODULE_QORIN", 2}, {"MODULE_VELTA", 1}}));
+    EXPECT_EQ(summary["limits_failed"], json({{"wb_unit_over_golden1", 1}}));
+    // Two units of a maker are no ground for an outlier; one VELTA among
+    // QORIN units is none either: makers are judged apart.
+    EXPECT_EQ(summary["outliers"], json::array());
 
     const ToolRun text = run_tool(images);
-    ASSERT_EQ(text.status, 0);
-    // One report per unit, then the table.
+    ASSERT_EQ(text.status, 3);
+    // One report per unit as it completes, then the summary.
     EXPECT_EQ(text.out.find("== " + images[0] + " =="), 0u);
-    const size_t table = text.out.find("== Summary of 3 units ==");
-    ASSERT_NE(table, std::string::npos);
+    const size_t table = text.out.find("== Lot summary: 3 units: 2 pass, 1 fail, 0 error ==");
+    ASSERT_NE(table, std::string::npos) << text.out;
     EXPECT_LT(text.out.find("== " + images[2] + " =="), table);
-    EXPECT_NE(text.out.find("odd.bin", table), std::string::npos);
-    EXPECT_NE(text.out.find("1.1521*", table), std::string::npos) << text.out.substr(table);
-    EXPECT_NE(text.out.find("MODULE_VELTA *", table), std::string::npos);
+    EXPECT_NE(text.out.find("verdict        fail: wb_unit_over_golden1 2.0223 above 1.15"), std::string::npos);
+    EXPECT_EQ(text.out.find("fewer than half"), std::string::npos);
 }
 
 TEST(InspectReport, SampleCommandRemakesTheShippedSamples)

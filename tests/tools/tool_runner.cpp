@@ -164,3 +164,12 @@ std::string sample_path(const std::string& name)
 {
     return std::string(ZANDREL_SAMPLES_DIR) + "/" + name;
 }
+
+std::string expand(std::string text, const TempDir& dir)
+{
+    for (size_t at; (at = text.find('@')) != std::string::npos;)
+        text.replace(at, 1, dir.path());
+    for (size_t at; (at = text.find('#')) != std::string::npos;)
+        text.replace(at, 1, ZANDREL_SAMPLES_DIR);
+    return text;
+}

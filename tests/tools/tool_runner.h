@@ -76,4 +76,8 @@ DecodedPng decode_png(const std::string& path);
 
 std::string sample_path(const std::string& name);
 
+// Arguments and expected texts of the tables: "@" stands for the test's
+// folder, "#" for the samples folder.
+std::string expand(std::string text, const TempDir& dir);
+
 #endif

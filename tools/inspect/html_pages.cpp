@@ -102,24 +102,31 @@ std::string limit_text(const LotFigure& f)
 
 std::string failing_text(const UnitView& u)
 {
-    if (u.verdict == Verdict::Error)
-        return u.error;
+    if (u.verdict.status == UnitStatus::Error)
+        return u.verdict.error;
     std::string text;
-    for (const FailingFigure& f : u.failing)
-        text += (text.empty() ? "" : "; ") + f.figure + " " + figure_text(f.value) + " (" + f.limit + ")";
+    for (const FailedLimit& f : u.verdict.failed)
+        text += (text.empty() ? "" : "; ") + f.text;
     return text;
 }
 
 } // namespace
 
-const char* verdict_name(Verdict verdict)
+const char* verdict_name(const UnitView& unit)
 {
-    return verdict == Verdict::Pass ? "pass" : verdict == Verdict::Fail ? "fail" : "error";
+    // The words of unit_status_name(), kept here so that the pages need
+    // nothing of the limits.
+    switch (unit.verdict.status) {
+    case UnitStatus::Pass: return "pass";
+    case UnitStatus::Fail: return "fail";
+    case UnitStatus::Error: return "error";
+    }
+    return "error";
 }
 
 bool has_unit_page(const LotView& lot, const UnitView& unit)
 {
-    return lot.units.size() <= kAllPagesLimit || unit.verdict != Verdict::Pass;
+    return lot.units.size() <= kAllPagesLimit || unit.verdict.status != UnitStatus::Pass;
 }
 
 std::string unit_page_path(const UnitView& unit, size_t index)
@@ -131,7 +138,7 @@ std::string index_page(const LotView& lot, const std::vector<std::string>& lot_s
 {
     size_t count[3] = {0, 0, 0};
     for (const UnitView& u : lot.units)
-        ++count[static_cast<int>(u.verdict)];
+        ++count[static_cast<int>(u.verdict.status)];
     std::string h = page_head(title);
     h += "<h1>" + html_escaped(title) + "</h1>\n";
     h += format("<p class=\"counts\"><span class=\"pass\">%zu pass</span><span class=\"fail\">%zu fail</span>"
@@ -147,12 +154,13 @@ std::string index_page(const LotView& lot, const std::vector<std::string>& lot_s
     h += "<p id=\"shown\"></p>\n<table id=\"units\">\n<thead><tr><th>unit</th><th>verdict</th><th>failing figures</th>"
          "<th>maker</th>";
     for (const LotFigure& f : lot.figures)
-        h += "<th data-type=\"number\" title=\"limits: " + html_escaped(limit_text(f)) + "\">" + html_escaped(f.name) +
-             "</th>";
+        if (f.key)
+            h += "<th data-type=\"number\" title=\"limits: " + html_escaped(limit_text(f)) + "\">" +
+                 html_escaped(f.name) + "</th>";
     h += "</tr></thead>\n<tbody>\n";
     for (size_t i = 0; i < lot.units.size(); ++i) {
         const UnitView& u = lot.units[i];
-        const char* v = verdict_name(u.verdict);
+        const char* v = verdict_name(u);
         h += format("<tr class=\"%s\" data-verdict=\"%s\"><td>", v, v);
         if (has_unit_page(lot, u))
             h += "<a href=\"" + html_escaped(url_path(unit_page_path(u, i))) + "\">" + html_escaped(u.name) + "</a>";
@@ -161,6 +169,8 @@ std::string index_page(const LotView& lot, const std::vector<std::string>& lot_s
         h += format("</td><td class=\"v-%s\">%s</td><td>", v, v) + html_escaped(failing_text(u)) + "</td><td>" +
              html_escaped(u.maker) + "</td>";
         for (size_t f = 0; f < lot.figures.size(); ++f) {
+            if (!lot.figures[f].key)
+                continue;
             const double value = f < u.figures.size() ? u.figures[f] : NAN;
             const std::string text = figure_text(value);
             h += "<td class=\"n\" data-v=\"" + text + "\">" + text + "</td>";
@@ -178,17 +188,17 @@ std::string index_page(const LotView& lot, const std::vector<std::string>& lot_s
 
 std::string unit_page(const LotView& lot, const UnitView& u, const std::vector<PagePicture>& pictures)
 {
-    std::string h = page_head(u.name + ": " + verdict_name(u.verdict));
+    std::string h = page_head(u.name + ": " + verdict_name(u));
     h += "<p><a href=\"../../index.html\">\u2190 lot report</a></p>\n";
     h += "<h1>" + html_escaped(u.name) + "</h1>\n";
-    h += format("<p class=\"counts\"><span class=\"%s\">%s</span> ", verdict_name(u.verdict), verdict_name(u.verdict)) +
+    h += format("<p class=\"counts\"><span class=\"%s\">%s</span> ", verdict_name(u), verdict_name(u)) +
          html_escaped(u.file) + ", " + html_escaped(u.maker) + "</p>\n";
-    if (u.verdict != Verdict::Pass)
+    if (u.verdict.status != UnitStatus::Pass)
         h += "<p class=\"fail-text\">" + html_escaped(failing_text(u)) + "</p>\n";
     h += "<h2>Figures</h2>\n<table>\n<tr><th>figure</th><th>value</th><th>limits</th></tr>\n";
     for (size_t f = 0; f < lot.figures.size(); ++f) {
         bool failed = false;
-        for (const FailingFigure& ff : u.failing)
+        for (const FailedLimit& ff : u.verdict.failed)
             failed = failed || ff.figure == lot.figures[f].name;
         h += std::string("<tr") + (failed ? " class=\"fail\"" : "") + "><td>" + html_escaped(lot.figures[f].name) +
              "</td><td class=\"n\">" + figure_text(f < u.figures.size() ? u.figures[f] : NAN) + "</td><td>" +

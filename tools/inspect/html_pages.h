@@ -15,7 +15,7 @@ constexpr size_t kUnitsPerFolder = 100;
 constexpr size_t kAllPagesLimit = 1000;
 
 // "pass", "fail", "error": the class and data-verdict of the unit's row.
-const char* verdict_name(Verdict verdict);
+const char* verdict_name(const UnitView& unit);
 
 // Every unit of a lot of at most kAllPagesLimit units has a page; in a
 // bigger lot only the units that do not pass.

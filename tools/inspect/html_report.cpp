@@ -24,8 +24,8 @@ std::string folder_of(const UnitView& unit, size_t index)
 
 } // namespace
 
-bool write_html_report(const LotView& lot, const std::vector<UnitReport>& units, const HtmlReportSettings& settings,
-                       OutputSet& outputs, std::string& failed_path, std::string& error)
+bool write_html_report(const LotView& lot, const HtmlReportSettings& settings, OutputSet& outputs,
+                       std::string& failed_path, std::string& error)
 {
     FirstFailure failure;
     auto write = [&](const std::string& path, const std::string& bytes, CommitOrder order) {
@@ -50,8 +50,8 @@ bool write_html_report(const LotView& lot, const std::vector<UnitReport>& units,
             const UnitView& u = lot.units[i];
             if (!has_unit_page(lot, u))
                 return files;
-            if (i < units.size())
-                files.pictures = encode_drawings(unit_drawings(units[i], settings.views), {PictureFormat::Png});
+            if (u.report != nullptr)
+                files.pictures = encode_drawings(unit_drawings(*u.report, settings.views), {PictureFormat::Png});
             std::vector<PagePicture> shown;
             for (const EncodedPicture& e : files.pictures)
                 shown.push_back({u.name + "/" + e.suffix + ".png", e.width, e.height, e.view});
@@ -78,7 +78,7 @@ bool write_html_report(const LotView& lot, const std::vector<UnitReport>& units,
     }
 
     std::vector<std::string> lot_svgs;
-    const std::vector<UnitDrawing> drawings = lot_drawings(lot, units);
+    const std::vector<UnitDrawing> drawings = lot_drawings(lot);
     for (size_t i = 0; i < drawings.size(); ++i) {
         std::string svg;
         if (!encode_drawing(drawings[i].drawing, PictureFormat::Svg, svg, error)) {

@@ -35,11 +35,10 @@ struct HtmlReportSettings {
     unsigned jobs = 1; // threads drawing the pictures
 };
 
-// Writes the report's files into `outputs`; `lot.units` and `units` are the
-// same units in the same order. On failure returns false with the path of
-// the file that failed and the reason.
-bool write_html_report(const LotView& lot, const std::vector<UnitReport>& units, const HtmlReportSettings& settings,
-                       OutputSet& outputs, std::string& failed_path, std::string& error);
+// Writes the report's files into `outputs`. On failure returns false with
+// the path of the file that failed and the reason.
+bool write_html_report(const LotView& lot, const HtmlReportSettings& settings, OutputSet& outputs,
+                       std::string& failed_path, std::string& error);
 
 } // namespace zandrel_inspect
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "dump_formats.h"
+
 namespace zandrel_inspect {
 
 namespace {
@@ -19,18 +21,9 @@ bool is_space(uint8_t c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
 
-bool is_hex_digit(uint8_t c)
+bool is_text_byte(uint8_t c)
 {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-unsigned hex_value(uint8_t c)
-{
-    if (c >= '0' && c <= '9')
-        return static_cast<unsigned>(c - '0');
-    if (c >= 'a' && c <= 'f')
-        return static_cast<unsigned>(c - 'a' + 10);
-    return static_cast<unsigned>(c - 'A' + 10);
+    return (c >= 0x20 && c <= 0x7E) || c == '\n' || is_space(c);
 }
 
 bool is_separator(uint8_t c)
@@ -111,7 +104,7 @@ struct Decoder {
         for (size_t i = start; i < body_end; ++i) {
             if (value > (~0ull >> 4))
                 return fail(line, column, "address " + quote_token(token, length) + " is too large");
-            value = value * 16 + hex_value(token[i]);
+            value = value * 16 + hex_digit_value(token[i]);
         }
         if (value != bytes.size()) {
             char buf[160];
@@ -124,6 +117,11 @@ struct Decoder {
 
     bool byte_token(const uint8_t* token, size_t length, size_t line, size_t column)
     {
+        // od -A n (no addresses) without -v squeezes repeated lines into '*'.
+        if (length == 1 && token[0] == '*')
+            return fail(line, column,
+                        "'*' repeats the line before it (od or hexdump without -v), but without addresses "
+                        "nothing says how often; dump with -v");
         if (starts_with_0x(token, length)) {
             const size_t bad = first_non_hex(token, 2, length);
             if (bad < length)
@@ -132,7 +130,7 @@ struct Decoder {
             if (length != 4)
                 return fail(line, column,
                             quote_token(token, length) + ": 0x must be followed by exactly two hex digits");
-            bytes.push_back(static_cast<uint8_t>(hex_value(token[2]) * 16 + hex_value(token[3])));
+            bytes.push_back(static_cast<uint8_t>(hex_digit_value(token[2]) * 16 + hex_digit_value(token[3])));
             return true;
         }
         const size_t bad = first_non_hex(token, 0, length);
@@ -147,7 +145,7 @@ struct Decoder {
         if (length % 2 != 0)
             return fail(line, column, "odd number of hex digits in " + quote_token(token, length));
         for (size_t i = 0; i < length; i += 2)
-            bytes.push_back(static_cast<uint8_t>(hex_value(token[i]) * 16 + hex_value(token[i + 1])));
+            bytes.push_back(static_cast<uint8_t>(hex_digit_value(token[i]) * 16 + hex_digit_value(token[i + 1])));
         return true;
     }
 
@@ -194,26 +192,113 @@ struct Decoder {
     }
 };
 
+// A text dump holds text only; the first byte that is not text is refused
+// with its position (bytes from 0x80 on may stand in '#' comments of hex
+// text, as UTF-8). False with the reason when there is one.
+bool holds_text_only(const uint8_t* data, size_t size, ImageFormat format, std::string& error)
+{
+    size_t line = 1, line_start = has_bom(data, size) ? 3 : 0, count = 0, first = size;
+    size_t first_line = 0, first_column = 0;
+    bool comment = false;
+    for (size_t i = line_start; i < size; ++i) {
+        const uint8_t c = data[i];
+        if (c == '\n') {
+            ++line;
+            line_start = i + 1;
+            comment = false;
+            continue;
+        }
+        comment = comment || (c == '#' && format == ImageFormat::HexText);
+        if (is_text_byte(c) || (comment && c >= 0x80))
+            continue;
+        if (count++ == 0) {
+            first = i;
+            first_line = line;
+            first_column = i - line_start + 1;
+        }
+    }
+    if (count == 0)
+        return true;
+    char buf[256];
+    std::snprintf(buf, sizeof buf,
+                  "%s line %zu, column %zu: byte 0x%02X is not text, in a file that is otherwise a text dump "
+                  "(%zu such byte%s, the first at offset %zu)",
+                  image_format_name(format), first_line, first_column, static_cast<unsigned>(data[first]), count,
+                  count == 1 ? "" : "s", first);
+    error = buf;
+    return false;
+}
+
+// The marks a raw image gets from a wrong copy: see the header.
+std::vector<std::string> raw_image_warnings(const std::vector<uint8_t>& image)
+{
+    std::vector<std::string> warnings;
+    size_t line_feeds = 0, after_cr = 0;
+    for (size_t i = 0; i < image.size(); ++i)
+        if (image[i] == '\n') {
+            ++line_feeds;
+            after_cr += i > 0 && image[i - 1] == '\r';
+        }
+    char buf[320];
+    if (line_feeds > 0 && after_cr == line_feeds) {
+        std::snprintf(buf, sizeof buf,
+                      "raw image looks copied through a terminal: each of its %zu line feeds follows a carriage "
+                      "return, as a pty writes LF as CR LF (adb shell cat); pull it with `adb pull` or "
+                      "`adb exec-out cat`",
+                      line_feeds);
+        warnings.push_back(buf);
+    }
+    if (image.size() % kEepromPageBytes != 0) {
+        std::snprintf(buf, sizeof buf, "raw image is %zu bytes, not a whole number of %zu-byte EEPROM pages",
+                      image.size(), kEepromPageBytes);
+        warnings.push_back(buf);
+    }
+    return warnings;
+}
+
 } // namespace
 
 const char* image_format_name(ImageFormat format)
 {
-    return format == ImageFormat::HexText ? "hex text" : "raw binary";
+    switch (format) {
+    case ImageFormat::Raw:
+        return "raw binary";
+    case ImageFormat::HexText:
+        return "hex text";
+    case ImageFormat::Xxd:
+        return "xxd";
+    case ImageFormat::HexdumpCanonical:
+        return "hexdump -C";
+    case ImageFormat::OdBytes:
+        return "od -t x1";
+    case ImageFormat::I2cdump:
+        return "i2cdump";
+    case ImageFormat::HexdumpWords:
+        return "hexdump (16-bit words)";
+    case ImageFormat::OdWords:
+        return "od (words)";
+    }
+    return "unknown";
 }
 
 ImageFormat detect_image_format(const uint8_t* data, size_t size)
 {
     if (data == nullptr)
         return ImageFormat::Raw;
+    const size_t start = has_bom(data, size) ? 3 : 0;
+    size_t text = 0;
     bool any_hex_digit = false;
-    for (size_t i = has_bom(data, size) ? 3 : 0; i < size; ++i) {
+    for (size_t i = start; i < size; ++i) {
         const uint8_t c = data[i];
-        const bool text = (c >= 0x20 && c <= 0x7E) || c == '\n' || is_space(c);
-        if (!text)
-            return ImageFormat::Raw;
-        any_hex_digit = any_hex_digit || is_hex_digit(c);
+        if (is_text_byte(c)) {
+            ++text;
+            any_hex_digit = any_hex_digit || is_hex_digit(c);
+        }
     }
-    return any_hex_digit ? ImageFormat::HexText : ImageFormat::Raw;
+    // At least three quarters text: see the header.
+    if (!any_hex_digit || 4 * text < 3 * (size - start))
+        return ImageFormat::Raw;
+    return classify_text_dump(split_lines(data, size));
 }
 
 HexDecodeResult decode_hex_text(const uint8_t* data, size_t size)
@@ -238,14 +323,19 @@ HexDecodeResult decode_hex_text(const uint8_t* data, size_t size)
     return result;
 }
 
-ImageParseResult parse_eeprom_image(const uint8_t* data, size_t size)
+ImageParseResult decode_image(const uint8_t* data, size_t size)
 {
     ImageParseResult result;
     if (data == nullptr)
         size = 0;
     result.format = detect_image_format(data, size);
     try {
-        if (result.format == ImageFormat::HexText) {
+        if (result.format == ImageFormat::Raw) {
+            result.bytes.assign(data, data + size);
+            result.warnings = raw_image_warnings(result.bytes);
+        } else if (!holds_text_only(data, size, result.format, result.error)) {
+            return result;
+        } else if (result.format == ImageFormat::HexText) {
             HexDecodeResult hex = decode_hex_text(data, size);
             if (!hex.ok) {
                 result.error = std::move(hex.error);
@@ -253,21 +343,38 @@ ImageParseResult parse_eeprom_image(const uint8_t* data, size_t size)
             }
             result.bytes = std::move(hex.bytes);
         } else {
-            result.bytes.assign(data, data + size);
-        }
-        if (result.bytes.size() < kMinImageBytes) {
-            result.error = "image is " + std::to_string(result.bytes.size()) + " bytes long (" +
-                           image_format_name(result.format) + "); it must hold at least " +
-                           std::to_string(kMinImageBytes) + " bytes";
-            result.bytes.clear();
-            return result;
+            DumpDecodeResult dump = decode_line_dump(result.format, split_lines(data, size));
+            if (!dump.ok) {
+                result.error = std::move(dump.error);
+                return result;
+            }
+            result.bytes = std::move(dump.bytes);
         }
     } catch (...) {
         result.bytes = std::vector<uint8_t>();
+        result.warnings = std::vector<std::string>();
         result.error = kOutOfMemory;
         return result;
     }
     result.ok = true;
+    return result;
+}
+
+ImageParseResult parse_eeprom_image(const uint8_t* data, size_t size)
+{
+    ImageParseResult result = decode_image(data, size);
+    if (result.ok && result.bytes.size() < kMinImageBytes) {
+        result.ok = false;
+        const size_t length = result.bytes.size();
+        result.bytes = std::vector<uint8_t>();
+        result.warnings = std::vector<std::string>();
+        try {
+            result.error = "image is " + std::to_string(length) + " bytes long (" + image_format_name(result.format) +
+                           "); it must hold at least " + std::to_string(kMinImageBytes) + " bytes";
+        } catch (...) {
+            result.error = kOutOfMemory;
+        }
+    }
     return result;
 }
 

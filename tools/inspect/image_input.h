@@ -8,13 +8,26 @@
 // state, so any byte sequence is a valid argument and a fuzzer may call them
 // directly. They depend on nothing but the C++ standard library.
 //
-// Format detection (detect_image_format):
-//   - Hex text when every byte is printable ASCII (0x20 .. 0x7E) or white
-//     space (tab, line feed, vertical tab, form feed, carriage return) after
-//     an optional UTF-8 byte order mark, and at least one byte is a hex digit.
-//   - Raw binary otherwise. A real image always holds bytes outside that set
-//     (0x00, 0xFF, the high bytes of the lens-shading gains), so a dump is
-//     not mistaken for text; an empty input counts as raw and is too short.
+// Format detection (detect_image_format) looks at the whole file:
+//   - Text when at least three quarters of the bytes after an optional UTF-8
+//     byte order mark are printable ASCII (0x20 .. 0x7E) or white space (tab,
+//     line feed, vertical tab, form feed, carriage return), and one of them
+//     is a hex digit. A real image is nearly all other bytes (0xFF, 0x00, the
+//     high bytes of the lens-shading gains), so it never reads as text, and
+//     a text dump with a few stray bytes (a NUL at its end, binary bytes
+//     appended) is refused at the first of them instead of being read as raw.
+//     Bytes from 0x80 on are allowed inside '#' comments (UTF-8 text).
+//   - The text format is then told by its first lines: xxd (address of 8 or
+//     more hex digits, ':', groups of hex digits, a character column; any
+//     -g, -c, -u), hexdump -C (address, two spaces, pairs, "|chars|"), od
+//     with any -A radix and -t x1 (a zero address of 6 or 7 digits, then
+//     pairs), an i2cdump table (a header line "0 1 2 ... f", rows "00:" with
+//     16 pairs and a character column, pages of 256 bytes). A '*' line of
+//     hexdump -C or od repeats the line before it up to the next address.
+//     hexdump's default output (16-bit words, byte order swapped) and od's
+//     word or octal output are recognised and refused with the command to
+//     use instead. Anything else is plain hex text:
+//   - Raw binary otherwise; an empty input counts as raw and is too short.
 //
 // Hex text grammar (decode_hex_text), line by line:
 //   - '#' starts a comment that runs to the end of the line.
@@ -31,7 +44,10 @@
 //
 // Size check (parse_eeprom_image): the image must hold at least
 // kMinImageBytes, the last byte the plug-in reads being byte 4287; longer
-// images are kept whole (the plug-in ignores the rest).
+// images are kept whole (the plug-in ignores the rest). A raw image gets a
+// warning when its size is not a whole number of 64-byte EEPROM pages, or
+// when every line feed in it follows a carriage return: the mark of a copy
+// through a terminal (adb shell cat), which turns each LF into CR LF.
 #ifndef ZANDREL_TOOLS_IMAGE_INPUT_H
 #define ZANDREL_TOOLS_IMAGE_INPUT_H
 
@@ -45,9 +61,27 @@ namespace zandrel_inspect {
 // The smallest image the plug-in may be given (EEPROM_MIN_SIZE).
 constexpr size_t kMinImageBytes = 4288;
 
-enum class ImageFormat { Raw, HexText };
+// The largest image a dump may give: far beyond any EEPROM part, and a
+// bound on what a '*' line may repeat up to.
+constexpr size_t kMaxImageBytes = 16u << 20;
 
-// "raw binary" or "hex text".
+// The size of an EEPROM page; parts are a whole number of them.
+constexpr size_t kEepromPageBytes = 64;
+
+enum class ImageFormat {
+    Raw,
+    HexText,
+    Xxd,
+    HexdumpCanonical,
+    OdBytes,
+    I2cdump,
+    // Recognised, never read:
+    HexdumpWords,
+    OdWords,
+};
+
+// "raw binary", "hex text", "xxd", "hexdump -C", "od -t x1", "i2cdump",
+// "hexdump (16-bit words)", "od (words)"; as named in every output.
 const char* image_format_name(ImageFormat format);
 
 ImageFormat detect_image_format(const uint8_t* data, size_t size);
@@ -66,9 +100,13 @@ struct ImageParseResult {
     ImageFormat format = ImageFormat::Raw; // as detected, also when not ok
     std::vector<uint8_t> bytes;            // the image when ok
     std::string error;                     // one line, without a file name, when not ok
+    std::vector<std::string> warnings;     // one line each, when ok
 };
 
-// Detects the format, decodes hex text, and checks the size. A short image
+// Detects the format and decodes a text dump; no size check.
+ImageParseResult decode_image(const uint8_t* data, size_t size);
+
+// decode_image, then the size check. A short image
 // gives e.g. "image is 4000 bytes long (raw binary); it must hold at least
 // 4288 bytes".
 ImageParseResult parse_eeprom_image(const uint8_t* data, size_t size);

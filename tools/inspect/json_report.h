@@ -4,7 +4,9 @@
 //   { "tool": "zandrel-inspect",
 //     "units": [ { "file", "image_bytes", "format", "camera_start",
 //                  "module", "calib_items", "autofocus", "white_balance",
-//                  "lens_shading", "warnings", "log", "pictures" }, ... ],
+//                  "lens_shading", "warnings", "log", "pictures",
+//                  "verdict", "failed_limits" }, ... ],  (a unit that could
+//                  not be read: "file", "verdict": "error", "error")
 //     "summary": { ... },           only with more than one image
 //     "lot_pictures": [ ... ] }     the same, with pictures asked for
 //

@@ -1,7 +1,8 @@
 // The pictures of a lot:
 //
-//   lot-histogram-<figure>   one per figure: its spread across the units,
-//                            limits drawn, failing units in red
+//   lot-histogram-<figure>   one per figure the limits bound (every key
+//                            figure when none is bound): its spread across
+//                            the units, limits drawn, failing units in red
 //   lot-wb-scatter           wb1 against wb3, each unit/golden, by maker
 //   lot-ratio-spread         per node of the 13 x 10 mode mesh, how far the
 //                            golden/unit ratio spreads across the units
@@ -18,12 +19,11 @@
 
 namespace zandrel_inspect {
 
-// `units` and `lot.units` are the same units in the same order.
-std::vector<UnitDrawing> lot_drawings(const LotView& lot, const std::vector<UnitReport>& units);
+std::vector<UnitDrawing> lot_drawings(const LotView& lot);
 
 // Per channel and node, the largest minus the smallest finite ratio of the
 // units; nan where no unit has a finite ratio.
-ModePlanes ratio_spread(const std::vector<UnitReport>& units);
+ModePlanes ratio_spread(const std::vector<const UnitReport*>& units);
 
 } // namespace zandrel_inspect
 

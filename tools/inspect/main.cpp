@@ -1,16 +1,15 @@
 // zandrel-inspect: plays the camera host for the zandrel EEPROM plug-in.
 //
 // It loads the plug-in with dlopen, runs one camera start per EEPROM image
-// and reports what the plug-in decided, wrote and logged. Every input is
-// read and checked before anything is written, and every output goes
-// through one OutputSet, committed only when all of them are complete, so a
-// failed or interrupted run leaves no file behind.
+// and reports what the plug-in decided, wrote and logged, and each unit's
+// verdict against the lot's limits (the lot pipeline, lot.h). Every output
+// goes through one OutputSet, committed only when all of them are complete,
+// so a failed or interrupted run leaves no file behind.
 #include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "analysis.h"
@@ -20,12 +19,14 @@
 #include "json_report.h"
 #include "lot_view.h"
 #include "lot_views.h"
+#include "lot.h"
 #include "lsc_model.h"
 #include "message_text.h"
 #include "options.h"
 #include "parallel_for.h"
 #include "output_set.h"
 #include "plugin_host.h"
+#include "plugin_identity.h"
 #include "report.h"
 #include "summary.h"
 #include "text_format.h"
@@ -38,9 +39,8 @@ namespace {
 
 using zandrel_plot::PictureFormat;
 
-// Bounds of what the tool reads into memory: far beyond any EEPROM part or
-// tuning record, small enough that a wrong file name cannot exhaust memory.
-constexpr size_t kMaxImageFileBytes = 16u << 20;
+// Bound of what the tool reads into memory: far beyond any tuning record,
+// small enough that a wrong file name cannot exhaust memory.
 constexpr size_t kMaxRecordFileBytes = 64u << 20;
 
 // The longest name a unit's picture adds to the unit's name (views.h), so
@@ -97,11 +97,16 @@ int write_sample(const Options& o)
     return kExitOk;
 }
 
-struct Input {
-    std::string file;
-    ImageFormat format;
-    std::vector<uint8_t> bytes;
-};
+int print_version(const Options& o)
+{
+    Plugin plugin;
+    std::string error;
+    const std::string path = o.plugin ? *o.plugin : default_plugin_path();
+    if (!load_plugin(path, plugin, error))
+        return fail_file(path, error);
+    OutputSet outputs;
+    return commit_with_report(outputs, version_text(plugin));
+}
 
 int inspect(const Options& o)
 {
@@ -133,45 +138,30 @@ int inspect(const Options& o)
                                                    given_record.size(), LSC_TUNE_MIN_SIZE));
     }
 
-    std::vector<Input> inputs;
-    for (const std::string& file : o.images) {
-        std::vector<uint8_t> bytes;
-        if (!read_input(file, kMaxImageFileBytes, bytes, error))
-            return fail_file(file, error);
-        ImageParseResult parsed = parse_eeprom_image(bytes.data(), bytes.size());
-        if (!parsed.ok)
-            return fail_file(file, parsed.error);
-        inputs.push_back(Input{file, parsed.format, std::move(parsed.bytes)});
-    }
+    // The lot: every input a unit, reported as it completes. The whole-lot
+    // JSON document, the pictures and the report need the units kept.
+    LotRun lot;
+    const bool stdout_taken = json_to_stdout || (o.csv && *o.csv == "-") || (o.jsonl && *o.jsonl == "-");
+    const bool keep_units = o.json || o.png_dir || o.svg_dir || o.html_dir;
+    if (!run_lot(o, plugin, o.lsc_record ? &given_record : nullptr, keep_units, stdout_taken, outputs, lot, error))
+        return fail(lot.exit_status, error);
+    const bool several = lot.summary.units() > 1;
 
-    const StartSettings settings{o.crc_flags, o.actuator, o.width, o.height, o.all_slots};
-    std::vector<UnitReport> units;
-    for (const Input& input : inputs) {
-        if (o.lsc_record) {
-            units.push_back(inspect_unit(plugin, input.file, input.format, input.bytes, settings, given_record,
-                                         format("%s (%zu bytes)", o.lsc_record->c_str(), given_record.size())));
-            continue;
-        }
-        // The host keeps a record per module design; the tool's model has
-        // one per maker, chosen as the plug-in identifies the module.
-        const module_kind kind = identify_module(plugin, input.bytes[EEPROM_MAKER_ID_OFFSET], o.actuator).kind;
-        const Maker maker = kind == MODULE_VELTA ? Maker::Velta : Maker::Qorin;
-        std::string source = format("built in, %s lens model: golden table and twelve rolloff tables", maker_name(maker));
-        if (kind == MODULE_NOT_SUPPORTED)
-            source += " (module not supported: QORIN's taken)";
-        units.push_back(
-            inspect_unit(plugin, input.file, input.format, input.bytes, settings, make_lsc_record(maker), source));
-    }
-    const bool several = units.size() > 1;
-    Summary summary;
-    if (several)
-        summary = summarise(units);
+    std::vector<std::string> files;
+    for (const UnitResult& u : lot.kept)
+        files.push_back(u.file);
+    const std::vector<std::string> names = unit_file_names(files, NAME_MAX - kLongestPictureSuffix);
+    const LotView view = lot_view_of(lot.kept, lot.limits, names);
+    ViewSettings views;
+    views.rolloff_table = o.png_table;
+    if (o.scale_lot)
+        views.lot = lot_scales(unit_reports(view), o.png_table);
 
-    const unsigned jobs = o.jobs > 0 ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
-    std::vector<std::vector<PictureInfo>> pictures(units.size());
+    // Pictures per kept unit (none for a unit that could not be read),
+    // encoded on -j threads; this thread writes them, each into its
+    // format's folder as <prefix><suffix>.<ext>.
+    std::vector<std::vector<PictureInfo>> pictures(lot.kept.size());
     std::vector<PictureInfo> lot_pictures;
-    // Pictures are encoded on -j threads; this thread writes them, each into
-    // its format's folder as <prefix><suffix>.<ext>.
     std::vector<PictureFormat> formats;
     if (o.png_dir)
         formats.push_back(PictureFormat::Png);
@@ -187,27 +177,26 @@ int inspect(const Options& o)
             OutputFile* file = reason.empty() ? outputs.create(path, reason) : nullptr;
             if (file == nullptr)
                 return failure.set(path, reason);
-            file->write(e.bytes);
+            // A full disk ends the run here, not after every picture is drawn.
+            if (!file->write(e.bytes))
+                return failure.set(path, file->failure());
             written.push_back(PictureInfo{e.view, path, e.width, e.height});
         }
     };
-    std::vector<std::string> files;
-    for (const Input& input : inputs)
-        files.push_back(input.file);
-    const std::vector<std::string> names = unit_file_names(files, NAME_MAX - kLongestPictureSuffix);
-    ViewSettings views;
-    views.rolloff_table = o.png_table;
-    if (o.scale_lot)
-        views.lot = lot_scales(units, o.png_table);
     if (!formats.empty()) {
         parallel_batches<std::vector<EncodedPicture>>(
-            units.size(), jobs, [&](size_t i) { return encode_drawings(unit_drawings(units[i], views), formats); },
+            view.units.size(), o.jobs,
+            [&](size_t i) {
+                const UnitReport* report = view.units[i].report;
+                return report != nullptr ? encode_drawings(unit_drawings(*report, views), formats)
+                                         : std::vector<EncodedPicture>();
+            },
             [&](size_t i, const std::vector<EncodedPicture>& encoded) {
                 if (!failure.failed())
                     write_pictures(encoded, names[i] + "-", pictures[i]);
             });
         if (several && !failure.failed())
-            write_pictures(encode_drawings(lot_drawings(lot_view_of(units, names), units), formats), "", lot_pictures);
+            write_pictures(encode_drawings(lot_drawings(view), formats), "", lot_pictures);
         if (failure.failed())
             return fail_file(failure.path(), failure.reason());
     }
@@ -215,12 +204,13 @@ int inspect(const Options& o)
     if (o.html_dir) {
         HtmlReportSettings html;
         html.dir = *o.html_dir;
-        html.title = format("zandrel-inspect lot report: %zu unit%s, mode %dx%d, crc_flags 0x%02X", units.size(),
-                            units.size() == 1 ? "" : "s", o.width, o.height, o.crc_flags);
+        html.title = format("zandrel-inspect lot report: %zu unit%s, mode %dx%d, crc_flags 0x%02X, limits: %s",
+                            view.units.size(), view.units.size() == 1 ? "" : "s", o.width, o.height, o.crc_flags,
+                            lot.limits.source.c_str());
         html.views = views;
-        html.jobs = jobs;
+        html.jobs = o.jobs;
         std::string failed_path;
-        if (!write_html_report(lot_view_of(units, names), units, html, outputs, failed_path, error))
+        if (!write_html_report(view, html, outputs, failed_path, error))
             return fail_file(failed_path, error);
     }
 
@@ -230,35 +220,45 @@ int inspect(const Options& o)
         document["tool"] = "zandrel-inspect";
         document["plugin"] = plugin.path;
         document["units"] = nlohmann::ordered_json::array();
-        for (size_t i = 0; i < units.size(); ++i)
-            document["units"].push_back(json_unit(units[i], pictures[i]));
+        for (size_t k = 0; k < lot.kept.size(); ++k) {
+            const UnitResult& u = lot.kept[k];
+            nlohmann::ordered_json unit = u.report ? json_unit(*u.report, pictures[k]) : nlohmann::ordered_json::object();
+            unit["file"] = u.file;
+            unit["verdict"] = unit_status_name(u.verdict.status);
+            unit["failed_limits"] = nlohmann::ordered_json::array();
+            for (const FailedLimit& f : u.verdict.failed)
+                unit["failed_limits"].push_back(f.text);
+            if (!u.read)
+                unit["error"] = u.verdict.error;
+            document["units"].push_back(unit);
+        }
         if (several)
-            document["summary"] = json_summary(summary);
+            document["summary"] = json_summary(lot.summary);
         if (!lot_pictures.empty())
             document["lot_pictures"] = json_pictures(lot_pictures);
         json_text = document.dump(1) + "\n";
         json_file->write(json_text);
     }
 
-    const std::vector<std::string> written = outputs.staged_paths();
-    if (json_to_stdout) {
+    std::vector<std::string> written = outputs.staged_paths();
+    written.insert(written.end(), lot.written.begin(), lot.written.end());
+    if (stdout_taken) {
         if (!outputs.commit(error))
             return fail(kExitBadFile, error);
         for (const std::string& path : written)
             std::fprintf(stderr, "wrote %s\n", shown_path(path).c_str());
-        return kExitOk;
+        return lot.exit_status;
     }
-    std::string text;
-    for (const UnitReport& unit : units)
-        text += text_report(unit) + "\n";
-    if (several)
-        text += text_summary(summary) + "\n";
-    if (!written.empty()) {
+    // The reports went out as the units completed; the summary and the
+    // list of files follow once the files are in place.
+    std::string text = lot.summary_text;
+    if (!written.empty() && o.report != ReportMode::None) {
         text += "Files written:\n";
         for (const std::string& path : written)
             text += "  " + shown_path(path) + "\n";
     }
-    return commit_with_report(outputs, text);
+    const int status = commit_with_report(outputs, text);
+    return status != kExitOk ? status : lot.exit_status;
 }
 
 } // namespace
@@ -276,5 +276,7 @@ int main(int argc, char** argv)
         }
         return fail(*command.exit_status, command.message + " (see --help)");
     }
+    if (command.options.version)
+        return print_version(command.options);
     return command.options.sample ? write_sample(command.options) : inspect(command.options);
 }

@@ -2,9 +2,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <thread>
 
 namespace zandrel_inspect {
 
@@ -32,16 +34,33 @@ One camera start per image, the operations in the order of their slots:
 0 calibration items, 1 formatting, then for the items offered 3 autofocus,
 4 the host's white balance and 5 lens shading, and 8 the actuator name.
 
-Images are raw binary dumps or hex text (hex pairs separated by white space,
-optional 0x prefixes, optional address column such as "0040:"), told apart
-automatically; each must hold at least 4288 bytes.
+Images are raw binary dumps or text dumps, told apart automatically: hex
+pairs (optional 0x prefixes, optional address column such as "0040:", xxd -p),
+xxd (any -g, -c, -u), hexdump -C, od -t x1 (any -A, with or without -v) and
+i2cdump tables. hexdump's and od's default word dumps are refused. Each image
+must hold at least 4288 bytes.
 
-Exit status: 0 done, 1 a file could not be read or written, 2 bad command line.
+Inputs: files, folders (walked recursively, in sorted order), --files-from
+FILE (one path a line, '-' for standard input) and '-' for one image on
+standard input. An input that cannot be read or parsed becomes a unit with
+status error in every output; the run goes on.
+
+Every unit is judged against the limits (--limits FILE, TOML; by default the
+built-in limits/default.toml): pass, fail (each failed figure with its value
+and limit) or error. --csv and --jsonl write one row per unit as units
+complete, in input order; a value that is not finite is an empty CSV field
+and a JSON null.
+
+Exit status: 0 every unit passed, 1 an input could not be read or parsed or
+an output not written, 2 bad command line, 3 a unit failed its limits.
 
 Examples:
   zandrel-inspect samples/qorin.bin
   zandrel-inspect --json out/units.json --png out samples/qorin.bin samples/velta.bin
   zandrel-inspect --crc-flags 0x1A --actuator wv560 --mode 1052x780 unit.hex
+  zandrel-inspect --report summary --csv lot.csv --jsonl lot.jsonl -j 8 lot/
+  find lot -name '*.bin' | zandrel-inspect --files-from - --report summary
+  adb exec-out cat /sys/bus/i2c/devices/2-0050/eeprom | zandrel-inspect -
   zandrel-inspect --sample velta -o samples/velta.bin)";
 
 } // namespace
@@ -99,7 +118,8 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv)
 
     std::string crc_text, mode_text, sample_text;
     std::string plugin, actuator, lsc_record, json, png_dir, svg_dir, html_dir;
-    app.add_option("images", o.images, "EEPROM images (raw binary or hex text)")->type_name("IMAGE...");
+    app.add_option("images", o.images, "EEPROM images or folders of them ('-': standard input)")
+        ->type_name("IMAGE...");
     app.add_option("--plugin", plugin, "plug-in library to load (default: the one built with the tool)")
         ->type_name("PATH");
     app.add_option("--crc-flags", crc_text, "crc_flags the host found (default 0x1E: all four sections correct)")
@@ -118,9 +138,6 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv)
     app.add_option("--html", html_dir,
                    "write the lot report: index.html with a sortable table, the lot's plots, a page per unit")
         ->type_name("DIR");
-    app.add_option("-j,--jobs", o.jobs, "threads that draw the pictures (default: one per core)")
-        ->type_name("N")
-        ->check(CLI::Range(1u, 1024u));
     app.add_option("--png-table", o.png_table, "rolloff table shown in the heatmaps, PNG or SVG (default 0)")
         ->type_name("0..11")
         ->check(CLI::Range(0, LSC_ROLLOFF_TABLE_COUNT - 1));
@@ -134,6 +151,25 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv)
         ->check(CLI::IsMember({"qorin", "velta"}));
     app.add_option("-o,--output", o.output, "file the --sample image goes to")->type_name("FILE");
     app.add_option("--seed", o.seed, "unit of the --sample model (default 1, as in samples/)")->type_name("N");
+
+    std::string files_from, limits_file, csv, jsonl, detail_dir, report_text;
+    unsigned jobs = 0;
+    app.add_option("--files-from", files_from, "read image paths from FILE, one a line ('-': standard input)")
+        ->type_name("FILE");
+    app.add_option("--limits", limits_file, "limits of every figure, TOML (default: the built-in limits/default.toml)")
+        ->type_name("FILE");
+    app.add_option("--csv", csv, "write one CSV row per unit ('-': standard output)")->type_name("FILE");
+    app.add_option("--jsonl", jsonl, "write one JSON object per unit and line ('-': standard output)")
+        ->type_name("FILE");
+    app.add_option("--detail", detail_dir, "write every unit's full tables, one JSON file per unit")
+        ->type_name("DIR");
+    app.add_option("--report", report_text, "standard output: every report (default), the summary and the bad units, or nothing")
+        ->type_name("full|summary|none")
+        ->check(CLI::IsMember({"full", "summary", "none"}));
+    app.add_option("-j,--jobs", jobs, "units inspected and pictures drawn at once (default: every core)")
+        ->type_name("N")
+        ->check(CLI::Range(1u, 1024u));
+    app.add_flag("--version", o.version, "print the tool's version and the plug-in it loads, and exit");
 
     try {
         app.parse(argc, argv);
@@ -173,6 +209,26 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv)
     if (given("--html"))
         o.html_dir = html_dir;
     o.scale_lot = scale_text == "lot";
+    if (given("--files-from"))
+        o.files_from = files_from;
+    if (given("--limits"))
+        o.limits_file = limits_file;
+    if (given("--csv"))
+        o.csv = csv;
+    if (given("--jsonl"))
+        o.jsonl = jsonl;
+    if (given("--detail"))
+        o.detail_dir = detail_dir;
+    if (given("--report"))
+        o.report = report_text == "none" ? ReportMode::None : report_text == "summary" ? ReportMode::Summary : ReportMode::Full;
+    o.jobs = given("--jobs") ? jobs : std::max(1u, std::thread::hardware_concurrency());
+    int to_stdout = 0;
+    for (const std::optional<std::string>* out : {&o.json, &o.csv, &o.jsonl})
+        to_stdout += *out && **out == "-";
+    if (to_stdout > 1)
+        return fail("only one of --json, --csv and --jsonl can go to standard output ('-')");
+    if (o.version)
+        return parsed;
 
     if (given("--sample")) {
         o.sample = sample_text == "qorin" ? Maker::Qorin : Maker::Velta;
@@ -183,7 +239,7 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv)
     } else {
         if (given("--output") || given("--seed"))
             return fail("-o and --seed go with --sample");
-        if (o.images.empty())
+        if (o.images.empty() && !o.files_from)
             return fail("no EEPROM image given");
     }
     return parsed;

@@ -11,11 +11,18 @@
 
 namespace zandrel_inspect {
 
-// Exit statuses: 0 done, 1 an input or output file is bad, 2 the command
-// line is wrong.
+// Exit statuses: 0 every unit passed, 1 an input could not be read or
+// parsed (or an output not written), 2 the command line is wrong, 3 a unit
+// failed its limits (and every input was read).
 constexpr int kExitOk = 0;
 constexpr int kExitBadFile = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitFailed = 3;
+
+// What goes to standard output: every unit's report and the summary; the
+// summary and the units that failed or could not be read, one line each;
+// nothing.
+enum class ReportMode { Full, Summary, None };
 
 // Every section CRC found correct: vendor, golden data, white balance, lens
 // shading (0x02 | 0x04 | 0x08 | 0x10).
@@ -34,10 +41,18 @@ struct Options {
     std::optional<std::string> png_dir;
     std::optional<std::string> svg_dir; // the same pictures as SVG
     std::optional<std::string> html_dir; // the lot report
-    unsigned jobs = 0; // threads drawing pictures; 0: one per core
     int png_table = 0;
     // --scale lot: every unit's heatmap of one kind on the lot's colour range.
     bool scale_lot = false;
+    // The lot.
+    std::optional<std::string> files_from; // "-" for standard input
+    std::optional<std::string> limits_file; // none: the built-in default limits
+    std::optional<std::string> csv;         // "-" for standard output
+    std::optional<std::string> jsonl;       // "-" for standard output
+    std::optional<std::string> detail_dir;
+    ReportMode report = ReportMode::Full;
+    unsigned jobs = 1; // -j; the parser's default is every core
+    bool version = false;
     // --sample MAKER -o FILE [--seed N]
     std::optional<Maker> sample;
     std::string output;

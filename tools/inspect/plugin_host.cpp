@@ -7,7 +7,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <tuple>
+#include <shared_mutex>
 
 #include "ovrada2_sensor_modules.h"
 #include "plugin_file_check.h"
@@ -26,6 +31,26 @@ bool is_regular_file(const std::string& path)
 void read_af_words(const af_tune_record& record, uint16_t (&words)[9])
 {
     std::memcpy(words, reinterpret_cast<const uint8_t*>(&record) + offsetof(af_tune_record, af_module_id), sizeof words);
+}
+
+// The host stand-in's configured actuator name and call counters are one
+// for the process. Identification reads the counter, so it runs alone;
+// camera starts may run together (each thread's log lines are its own, see
+// ThreadLogScope) as long as they share one configured name, as every unit of
+// a run does.
+std::shared_mutex g_host_state;
+
+// The configured name as the host stand-in keeps it: a pointer that stays
+// valid for the life of the process, the same one for the same name, so that
+// a start never leaves the host a pointer into memory another thread frees.
+const char* lasting_name(const std::optional<std::string>& actuator)
+{
+    if (!actuator)
+        return nullptr;
+    static std::mutex mutex;
+    static std::set<std::string> names;
+    std::lock_guard<std::mutex> lock(mutex);
+    return names.insert(*actuator).first->c_str();
 }
 
 } // namespace
@@ -123,7 +148,20 @@ std::string default_plugin_path()
 
 Identification identify_module(const Plugin& plugin, uint8_t maker_id, const std::optional<std::string>& actuator)
 {
-    ovrada_host_set_actuator_name(actuator ? actuator->c_str() : nullptr);
+    // The plug-in keeps no state: its answer for one maker id and one
+    // configured name never changes, so each is asked once per loaded
+    // plug-in (and the camera starts of a lot do not wait for it).
+    static std::mutex cache_mutex;
+    static std::map<std::tuple<const void*, uint8_t, const char*>, Identification> cache;
+    const auto key = std::make_tuple(static_cast<const void*>(plugin.table), maker_id, lasting_name(actuator));
+    {
+        std::lock_guard<std::mutex> cached(cache_mutex);
+        const auto it = cache.find(key);
+        if (it != cache.end())
+            return it->second;
+    }
+    std::unique_lock<std::shared_mutex> lock(g_host_state);
+    ovrada_host_set_actuator_name(lasting_name(actuator));
     ovrada_host_reset_counters();
     const module_kind kind = plugin.check_module_info(maker_id);
     const bool asked = ovrada_host_actuator_name_calls() > 0;
@@ -132,6 +170,8 @@ Identification identify_module(const Plugin& plugin, uint8_t maker_id, const std
     const DecidedBy by = !asked                            ? DecidedBy::MakerId
                          : kind != MODULE_NOT_SUPPORTED ? DecidedBy::ActuatorName
                                                         : DecidedBy::Neither;
+    std::lock_guard<std::mutex> cached(cache_mutex);
+    cache[key] = Identification{kind, by};
     return Identification{kind, by};
 }
 
@@ -169,7 +209,8 @@ CameraStartResult run_camera_start(const Plugin& plugin, const CameraStartInput&
     read_af_words(*af, result.af_before);
 
     // The stand-in host answers sensor_init_get_actuator_name with this.
-    ovrada_host_set_actuator_name(input.actuator ? input.actuator->c_str() : nullptr);
+    std::shared_lock<std::shared_mutex> lock(g_host_state);
+    ovrada_host_set_actuator_name(lasting_name(input.actuator));
     ovrada_host_reset_counters();
     clear_captured_log();
 
@@ -198,6 +239,7 @@ CameraStartResult run_camera_start(const Plugin& plugin, const CameraStartInput&
         if (name != nullptr)
             result.actuator_name = std::string(name);
     }
+    lock.unlock();
 
     std::memcpy(result.calib_items, ctx->calib_items, sizeof result.calib_items);
     std::memcpy(result.wb_ratio1, ctx->wb_ratio1, sizeof result.wb_ratio1);
@@ -211,7 +253,6 @@ CameraStartResult run_camera_start(const Plugin& plugin, const CameraStartInput&
     result.lsc_after.resize(record.size());
     std::memcpy(result.lsc_after.data(), record_words.data(), record.size());
     result.log = captured_log();
-    ovrada_host_set_actuator_name(nullptr);
     return result;
 }
 

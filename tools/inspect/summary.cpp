@@ -11,38 +11,24 @@ namespace {
 
 using nlohmann::ordered_json;
 
-// Table rows are padded column by column; the last one needs no padding.
-void end_row(std::string& out)
-{
-    while (!out.empty() && out.back() == ' ')
-        out.pop_back();
-    out += "\n";
-}
-
 const char* const kFigureNames[kSummaryFigures] = {
-    "wb_ratio1",     "wb_ratio2",     "wb_ratio3",     "ratio ch0 min", "ratio ch0 max", "ratio ch1 min",
-    "ratio ch1 max", "ratio ch2 min", "ratio ch2 max", "ratio ch3 min", "ratio ch3 max"};
+    "wb_ratio1",      "wb_ratio2",      "wb_ratio3",      "wb_unit_over_golden1", "wb_unit_over_golden2",
+    "wb_unit_over_golden3", "unit_falloff_ch0", "unit_falloff_ch1", "unit_falloff_ch2", "unit_falloff_ch3",
+    "ratio_min_ch0",  "ratio_min_ch1",  "ratio_min_ch2",  "ratio_min_ch3",  "ratio_max_ch0",
+    "ratio_max_ch1",  "ratio_max_ch2",  "ratio_max_ch3"};
 
-double median_of(std::vector<double> values)
+// Median by selection, linear on average; `values` is reordered.
+double median_of(std::vector<double>& values)
 {
-    if (values.empty())
-        return NAN;
-    std::sort(values.begin(), values.end());
     const size_t n = values.size();
-    return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
-}
-
-// "1 1 1" for autofocus, white balance and lens shading offered.
-std::string items_key(const UnitReport& u)
-{
-    return std::string(u.items[CALIB_ITEM_AF].offered ? "1" : "0") + " " + (u.items[CALIB_ITEM_WB].offered ? "1" : "0") +
-           " " + (u.items[CALIB_ITEM_LSC].offered ? "1" : "0");
-}
-
-std::string base_name(const std::string& path)
-{
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    if (n == 0)
+        return NAN;
+    std::nth_element(values.begin(), values.begin() + n / 2, values.end());
+    const double upper = values[n / 2];
+    if (n % 2)
+        return upper;
+    const double lower = *std::max_element(values.begin(), values.begin() + n / 2);
+    return 0.5 * (lower + upper);
 }
 
 ordered_json jdouble(double v)
@@ -52,129 +38,168 @@ ordered_json jdouble(double v)
 
 } // namespace
 
-Summary summarise(const std::vector<UnitReport>& units)
+const char* summary_figure_name(int k)
 {
-    Summary summary;
-    for (const UnitReport& u : units) {
-        SummaryRow row{};
-        row.unit = &u;
-        row.values[0] = u.wb_ratio1[0];
-        row.values[1] = u.wb_ratio2[0];
-        row.values[2] = u.wb_ratio3;
-        for (int c = 0; c < kChannels; ++c) {
-            const Range& q = u.ratio_range[c];
-            row.values[3 + 2 * c] = q.finite > 0 ? q.min : NAN;
-            row.values[4 + 2 * c] = q.finite > 0 ? q.max : NAN;
-        }
-        summary.rows.push_back(row);
-    }
-    for (int k = 0; k < kSummaryFigures; ++k) {
-        std::vector<double> values;
-        for (const SummaryRow& row : summary.rows)
-            if (std::isfinite(row.values[k]))
-                values.push_back(row.values[k]);
-        summary.median[k] = median_of(values);
-        summary.low[k] = values.empty() ? NAN : *std::min_element(values.begin(), values.end());
-        summary.high[k] = values.empty() ? NAN : *std::max_element(values.begin(), values.end());
-    }
-    const size_t n = summary.rows.size();
-    for (SummaryRow& row : summary.rows) {
-        const std::string& name = row.unit->file;
-        for (int k = 0; k < kSummaryFigures; ++k) {
-            const double m = summary.median[k];
-            const double v = row.values[k];
-            row.outlier[k] = !std::isfinite(v) || std::fabs(v - m) > kOutlierFraction * std::fabs(m);
-            if (row.outlier[k])
-                summary.outliers.push_back(format("%s: %s %s, batch median %s", name.c_str(), kFigureNames[k],
-                                                  number_text(v, 4).c_str(), number_text(m, 4).c_str()));
-        }
-        size_t same_kind = 0, same_items = 0;
-        for (const SummaryRow& other : summary.rows) {
-            same_kind += other.unit->kind == row.unit->kind;
-            same_items += items_key(*other.unit) == items_key(*row.unit);
-        }
-        row.kind_outlier = 2 * same_kind < n;
-        row.items_outlier = 2 * same_items < n;
-        if (row.kind_outlier)
-            summary.outliers.push_back(name + ": kind " + kind_name(row.unit->kind) +
-                                       " is shared by fewer than half of the units");
-        if (row.items_outlier)
-            summary.outliers.push_back(name + ": items offered (AF WB LSC) " + items_key(*row.unit) +
-                                       " are shared by fewer than half of the units");
-    }
-    return summary;
+    return kFigureNames[k];
 }
 
-std::string text_summary(const Summary& summary)
+LotSummary::~LotSummary()
 {
-    std::string out = format("== Summary of %zu units ==\n", summary.rows.size());
-    out += format("  %-20s  %-4s  %-22s  %-9s  %-9s  %-9s  %-9s", "unit", "id", "kind", "AF WB LSC", "wb_ratio1",
-                  "wb_ratio2", "wb_ratio3");
-    for (int c = 0; c < kChannels; ++c)
-        out += format("  %-15s", format("ratio ch%d", c).c_str());
-    end_row(out);
-    for (const SummaryRow& row : summary.rows) {
-        const UnitReport& u = *row.unit;
-        out += format("  %-20s  0x%02X  %-22s  %-9s", base_name(u.file).c_str(), u.maker_id,
-                      (std::string(kind_name(u.kind)) + (row.kind_outlier ? " *" : "")).c_str(),
-                      (items_key(u) + (row.items_outlier ? " *" : "")).c_str());
-        for (int k = 0; k < 3; ++k)
-            out += format("  %-9s", (number_text(row.values[k], 4) + (row.outlier[k] ? "*" : "")).c_str());
-        for (int c = 0; c < kChannels; ++c) {
-            const int lo = 3 + 2 * c, hi = 4 + 2 * c;
-            const std::string cell = number_text(row.values[lo], 3) + (row.outlier[lo] ? "*" : "") + ".." +
-                                     number_text(row.values[hi], 3) + (row.outlier[hi] ? "*" : "");
-            out += format("  %-15s", cell.c_str());
-        }
-        end_row(out);
+    if (spill_ != nullptr)
+        std::fclose(spill_);
+}
+
+void LotSummary::add(size_t index, const std::string& file, const std::string& kind, const UnitVerdict& verdict)
+{
+    ++units_;
+    ++by_status_[static_cast<int>(verdict.status)];
+    for (const FailedLimit& f : verdict.failed)
+        ++failed_limits_[f.figure];
+    if (verdict.status == UnitStatus::Error)
+        return;
+    ++maker_units_[kind];
+    Row row{index, 0, static_cast<uint32_t>(file.size()), {}};
+    while (row.kind < kinds_.size() && kinds_[row.kind] != kind)
+        ++row.kind;
+    if (row.kind == kinds_.size())
+        kinds_.push_back(kind);
+    for (int k = 0; k < kSummaryFigures; ++k) {
+        row.values[k] = NAN;
+        for (const auto& [name, value] : verdict.figures)
+            if (name == kFigureNames[k])
+                row.values[k] = static_cast<float>(value);
     }
-    out += "  white-balance ratios across the units:\n";
-    for (int k = 0; k < 3; ++k)
-        out += format("    %s  %s..%s, spread %s %% of the median %s\n", kFigureNames[k],
-                      number_text(summary.low[k], 4).c_str(), number_text(summary.high[k], 4).c_str(),
-                      number_text(100.0 * (summary.high[k] - summary.low[k]) / summary.median[k], 2).c_str(),
-                      number_text(summary.median[k], 4).c_str());
-    out += format("  outliers (* above): more than %.0f %% from the batch median, not finite, or a kind or set of "
-                  "items that fewer than half of the units share\n",
-                  100.0 * kOutlierFraction);
-    if (summary.outliers.empty())
+    if (spill_ == nullptr && spill_ok_)
+        spill_ = std::tmpfile();
+    spill_ok_ = spill_ != nullptr && std::fwrite(&row, sizeof row, 1, spill_) == 1 &&
+                std::fwrite(file.data(), 1, file.size(), spill_) == file.size();
+}
+
+template <typename Use> void LotSummary::for_each_row(Use use)
+{
+    if (spill_ == nullptr)
+        return;
+    std::rewind(spill_);
+    Row row;
+    std::string name;
+    while (std::fread(&row, sizeof row, 1, spill_) == 1) {
+        name.resize(row.name_length);
+        if (row.name_length > 0 && std::fread(&name[0], 1, row.name_length, spill_) != row.name_length)
+            return;
+        use(row, name);
+    }
+}
+
+void LotSummary::finish(double mad_k)
+{
+    mad_k_ = mad_k;
+    if (spill_ != nullptr)
+        spill_ok_ = spill_ok_ && std::fflush(spill_) == 0;
+    if (!spill_ok_)
+        return;
+    // One figure at a time: a column of the units' values, per kind.
+    std::vector<std::vector<FigureStats>> stats(kinds_.size(), std::vector<FigureStats>(kSummaryFigures));
+    std::vector<std::vector<double>> columns(kinds_.size());
+    std::vector<double> deviations;
+    for (int k = 0; k < kSummaryFigures; ++k) {
+        for (auto& column : columns)
+            column.clear();
+        for_each_row([&](const Row& row, const std::string&) {
+            if (std::isfinite(row.values[k]))
+                columns[row.kind].push_back(row.values[k]);
+        });
+        for (size_t kind = 0; kind < kinds_.size(); ++kind) {
+            std::vector<double>& values = columns[kind];
+            FigureStats& s = stats[kind][k];
+            s.count = values.size();
+            if (values.empty()) {
+                s.median = s.mad = s.min = s.max = NAN;
+                continue;
+            }
+            s.min = *std::min_element(values.begin(), values.end());
+            s.max = *std::max_element(values.begin(), values.end());
+            s.median = median_of(values);
+            deviations.clear();
+            for (double v : values)
+                deviations.push_back(std::fabs(v - s.median));
+            s.mad = median_of(deviations);
+        }
+    }
+    for (auto& column : columns)
+        std::vector<double>().swap(column);
+    for_each_row([&](const Row& row, const std::string& name) {
+        for (int k = 0; k < kSummaryFigures; ++k) {
+            const FigureStats& s = stats[row.kind][k];
+            const double spread = std::max(s.mad, 1e-6 * std::fabs(s.median));
+            const double v = row.values[k];
+            if (std::isfinite(v) && std::fabs(v - s.median) > mad_k * spread)
+                outliers_.push_back(Outlier{row.index, name, k, v, s.median, s.mad});
+        }
+    });
+    for (size_t kind = 0; kind < kinds_.size(); ++kind)
+        stats_[kinds_[kind]] = stats[kind];
+}
+
+std::string text_summary(const LotSummary& s)
+{
+    std::string out = format("== Lot summary: %zu units: %zu pass, %zu fail, %zu error ==\n", s.units(),
+                             s.count(UnitStatus::Pass), s.count(UnitStatus::Fail), s.count(UnitStatus::Error));
+    for (const auto& [kind, n] : s.makers())
+        out += format("  %-22s %zu units\n", kind.c_str(), n);
+    if (!s.failed_limits().empty()) {
+        out += "  limits failed (units):";
+        for (const auto& [figure, n] : s.failed_limits())
+            out += format(" %s %zu", figure.c_str(), n);
+        out += "\n";
+    }
+    if (!s.complete())
+        out += "  figures and outliers: not computed (the temporary file of the figures could not be written)\n";
+    for (const auto& [kind, stats] : s.stats()) {
+        out += format("  %s: median, MAD, min .. max\n", kind.c_str());
+        for (int k = 0; k < kSummaryFigures; ++k)
+            out += format("    %-22s %s  %s  %s .. %s\n", kFigureNames[k], number_text(stats[k].median, 4).c_str(),
+                          number_text(stats[k].mad, 4).c_str(), number_text(stats[k].min, 4).c_str(),
+                          number_text(stats[k].max, 4).c_str());
+    }
+    out += format("  outliers: more than %s MADs from the median of the units of the same maker\n",
+                  number_text(s.mad_k(), 1).c_str());
+    if (s.outliers().empty())
         out += "    none\n";
-    for (const std::string& line : summary.outliers)
-        out += "    " + line + "\n";
+    for (const Outlier& o : s.outliers())
+        out += format("    %s: %s %s, maker median %s, MAD %s\n", o.file.c_str(), kFigureNames[o.figure],
+                      number_text(o.value, 4).c_str(), number_text(o.median, 4).c_str(),
+                      number_text(o.mad, 4).c_str());
     return out;
 }
 
-ordered_json json_summary(const Summary& summary)
+ordered_json json_summary(const LotSummary& s)
 {
     ordered_json j;
-    ordered_json figures = ordered_json::array();
-    for (int k = 0; k < kSummaryFigures; ++k) {
-        ordered_json f;
-        f["figure"] = kFigureNames[k];
-        f["median"] = jdouble(summary.median[k]);
-        f["min"] = jdouble(summary.low[k]);
-        f["max"] = jdouble(summary.high[k]);
-        figures.push_back(f);
-    }
-    j["figures"] = figures;
-    ordered_json units = ordered_json::array();
-    for (const SummaryRow& row : summary.rows) {
-        ordered_json u;
-        u["file"] = row.unit->file;
-        u["maker_id"] = row.unit->maker_id;
-        u["kind_name"] = kind_name(row.unit->kind);
-        u["kind_outlier"] = row.kind_outlier;
-        u["items_offered"] = items_key(*row.unit);
-        u["items_outlier"] = row.items_outlier;
-        ordered_json values = ordered_json::object();
+    j["units"] = s.units();
+    j["pass"] = s.count(UnitStatus::Pass);
+    j["fail"] = s.count(UnitStatus::Fail);
+    j["error"] = s.count(UnitStatus::Error);
+    j["makers"] = s.makers();
+    j["limits_failed"] = s.failed_limits();
+    ordered_json stats = ordered_json::object();
+    for (const auto& [kind, figures] : s.stats()) {
+        ordered_json per = ordered_json::object();
         for (int k = 0; k < kSummaryFigures; ++k)
-            values[kFigureNames[k]] = {{"value", jdouble(row.values[k])}, {"outlier", row.outlier[k]}};
-        u["figures"] = values;
-        units.push_back(u);
+            per[kFigureNames[k]] = {{"median", jdouble(figures[k].median)}, {"mad", jdouble(figures[k].mad)},
+                                    {"min", jdouble(figures[k].min)},       {"max", jdouble(figures[k].max)},
+                                    {"count", figures[k].count}};
+        stats[kind] = per;
     }
-    j["units"] = units;
-    j["outlier_fraction"] = kOutlierFraction;
-    j["outliers"] = summary.outliers;
+    j["figures"] = stats;
+    j["mad_k"] = s.mad_k();
+    ordered_json outliers = ordered_json::array();
+    for (const Outlier& o : s.outliers())
+        outliers.push_back({{"file", o.file},
+                            {"figure", kFigureNames[o.figure]},
+                            {"value", jdouble(o.value)},
+                            {"median", jdouble(o.median)},
+                            {"mad", jdouble(o.mad)}});
+    j["outliers"] = outliers;
     return j;
 }
 

@@ -98,14 +98,14 @@ std::string who(const UnitReport& u)
 
 } // namespace
 
-LotScales lot_scales(const std::vector<UnitReport>& units, int rolloff_table)
+LotScales lot_scales(const std::vector<const UnitReport*>& units, int rolloff_table)
 {
     LotScales scales;
-    for (const UnitReport& u : units) {
-        widen(scales.mesh, u.unit_mesh, kFullNodes);
-        widen(scales.mesh, u.golden_mesh, kFullNodes);
-        widen(scales.ratio, u.ratio, kModeNodes);
-        widen(scales.rolloff, u.rolloff_after[static_cast<size_t>(rolloff_table)].mode, kModeNodes);
+    for (const UnitReport* u : units) {
+        widen(scales.mesh, u->unit_mesh, kFullNodes);
+        widen(scales.mesh, u->golden_mesh, kFullNodes);
+        widen(scales.ratio, u->ratio, kModeNodes);
+        widen(scales.rolloff, u->rolloff_after[static_cast<size_t>(rolloff_table)].mode, kModeNodes);
     }
     return scales;
 }

@@ -58,7 +58,7 @@ struct LotScales {
     ColourRange rolloff;
 };
 
-LotScales lot_scales(const std::vector<UnitReport>& units, int rolloff_table);
+LotScales lot_scales(const std::vector<const UnitReport*>& units, int rolloff_table);
 
 struct ViewSettings {
     int rolloff_table = 0;

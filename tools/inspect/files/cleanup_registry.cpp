@@ -112,6 +112,9 @@ void install_cleanup_handlers()
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_handler = on_cleanup_signal;
+    // A signal held during a commit returns from the handler: the calls it
+    // interrupted on other threads carry on.
+    action.sa_flags = SA_RESTART;
     // No cleanup signal interrupts the handler of another on the same thread.
     sigemptyset(&action.sa_mask);
     for (int s : kCleanupSignals)

@@ -121,6 +121,12 @@ bool OutputFile::write(const void* data, size_t size)
     return true;
 }
 
+std::string OutputFile::failure()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return error_;
+}
+
 bool OutputFile::flush_locked()
 {
     if (!error_.empty())
@@ -347,9 +353,17 @@ bool OutputSet::finish_staged(std::string& error)
             continue;
         // A full disk may show only when the data are synced or the file closed.
         if (file->flush_locked()) {
-            if (fsync(file->fd_) != 0 || close(file->fd_) != 0)
-                file->fail_locked("cannot write: " + errno_text());
+            bool ok = fsync(file->fd_) == 0;
+            int saved = errno;
+            // Closed once whatever happens: the descriptor may be reused by
+            // another thread the moment it is closed.
+            if (close(file->fd_) != 0 && ok) {
+                ok = false;
+                saved = errno;
+            }
             file->fd_ = -1;
+            if (!ok)
+                file->fail_locked("cannot write: " + std::string(std::strerror(saved)));
         }
         if (!file->error_.empty()) {
             error = shown_path(file->path_) + ": " + file->error_;

@@ -73,6 +73,11 @@ public:
     bool write(const void* data, size_t size);
     bool write(const std::string& text) { return write(text.data(), text.size()); }
 
+    // Why the file failed (one line, without the path), or "" while it is
+    // good: a caller can stop at the first failed write instead of at the
+    // commit.
+    std::string failure();
+
     // The path as given to create() ("-" for standard output).
     const std::string& path() const { return path_; }
 

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The lot figures of zandrel-inspect: peak memory and wall time of a lot of
+# synthetic units against a small one, -j 1 against -j 2, the time per unit,
+# and the cost of --detail per unit. Uses the host preset's build.
+#
+#   bench/lot_bench.sh [UNITS]      (default 100000; writes ~8 KB per unit)
+#
+# Lots are written once to build/lot-bench/ and reused.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+units=${1:-100000}
+tool=build/host/tools/inspect/zandrel-inspect
+make_lot=build/host/bench/lot/zandrel-make-lot
+cmake --preset host >/dev/null
+cmake --build --preset host -j 4 --target zandrel-inspect zandrel-make-lot >/dev/null
+out=build/lot-bench
+mkdir -p "${out}"
+
+lot() { # lot N: a folder with N units and list.txt
+  local dir="${out}/lot-$1"
+  if [[ ! -f "${dir}/list.txt" ]]; then
+    rm -rf "${dir}" && mkdir -p "${dir}"
+    "${make_lot}" "${dir}" "$1"
+  fi
+  echo "${dir}"
+}
+
+# run LABEL N ARGS...: one run, printing peak resident memory and wall time.
+run() {
+  local label=$1 n=$2
+  shift 2
+  local dir
+  dir=$(lot "${n}")
+  rm -rf "${out}/run" && mkdir -p "${out}/run"
+  # Read the lot once first, so that every run finds it in the page cache
+  # and -j 1 and -j 2 compare computing, not the disk.
+  xargs -a "${dir}/list.txt" cat >/dev/null
+  local status=0
+  /usr/bin/time -f "%M %e" -o "${out}/time.txt" \
+    "${tool}" --report summary --files-from "${dir}/list.txt" "$@" >"${out}/run/stdout.txt" 2>"${out}/run/stderr.txt" || status=$?
+  if [[ ${status} -ne 0 && ${status} -ne 3 ]]; then
+    echo "${label}: exit status ${status}" >&2
+    cat "${out}/run/stderr.txt" >&2
+    exit 1
+  fi
+  read -r kb seconds <"${out}/time.txt"
+  local bytes
+  bytes=$(du -sb "${out}/run" | cut -f1)
+  awk -v l="${label}" -v n="${n}" -v kb="${kb}" -v s="${seconds}" -v b="${bytes}" \
+    'BEGIN { printf "%-34s %8d units  %8.1f MB peak  %8.2f s  %7.3f ms/unit  %9.0f output bytes/unit\n", l, n, kb / 1024, s, 1000 * s / n, b / n }'
+}
+
+streamed=(--csv "${out}/run/lot.csv" --jsonl "${out}/run/lot.jsonl")
+run "csv+jsonl+summary, -j 1" 100 -j 1 "${streamed[@]}"
+run "csv+jsonl+summary, -j 1" "${units}" -j 1 "${streamed[@]}"
+run "csv+jsonl+summary, -j 2" "${units}" -j 2 "${streamed[@]}"
+run "summary only, -j 1" 2000 -j 1
+run "--detail, -j 1" 2000 -j 1 --detail "${out}/run/detail"

@@ -1,0 +1,570 @@
+// zandrel-inspect on a lot: bad inputs become error units and the run goes
+// on, verdicts against the limits decide the exit status, rows stream out in
+// input order whatever -j, and pandas loads them as written.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <vector>
+
+#include "common/le_bytes.h"
+#include "lsc_model.h"
+#include "tool_runner.h"
+#include "zandrel_eeprom.h"
+
+namespace {
+
+using nlohmann::json;
+using zandrel_inspect::make_sample_image;
+using zandrel_inspect::Maker;
+
+std::vector<uint8_t> sample(Maker maker, uint32_t seed)
+{
+    return make_sample_image(maker, seed);
+}
+
+void set_le32(std::vector<uint8_t>& image, size_t offset, uint32_t value)
+{
+    zandrel::write_le32(&image[offset], value);
+}
+
+std::vector<uint8_t> erased_lens_shading(std::vector<uint8_t> image)
+{
+    std::fill(image.begin() + EEPROM_LSC_PLANE0_OFFSET,
+              image.begin() + EEPROM_LSC_PLANE0_OFFSET + 4 * EEPROM_LSC_PLANE_BYTES, 0xFF);
+    return image;
+}
+
+std::vector<uint8_t> zeroed_white_balance(std::vector<uint8_t> image)
+{
+    for (size_t at : {EEPROM_UNIT_WB1_OFFSET, EEPROM_UNIT_WB2_OFFSET, EEPROM_UNIT_WB3_OFFSET})
+        set_le32(image, at, 0);
+    return image;
+}
+
+std::vector<json> read_jsonl(const std::string& path)
+{
+    std::vector<json> rows;
+    std::istringstream lines(std::string(reinterpret_cast<const char*>(read_bytes(path).data()), read_bytes(path).size()));
+    for (std::string line; std::getline(lines, line);)
+        rows.push_back(json::parse(line));
+    return rows;
+}
+
+size_t line_count(const std::string& text)
+{
+    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+std::string text_of(const std::vector<uint8_t>& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string plain_hex(const std::vector<uint8_t>& bytes)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        out += kDigits[bytes[i] >> 4];
+        out += kDigits[bytes[i] & 15];
+        if (i % 30 == 29 || i + 1 == bytes.size())
+            out += '\n';
+    }
+    return out;
+}
+
+struct BadUnitCase {
+    const char* name;
+    std::vector<uint8_t> bytes; // written to the bad unit's file, unless missing
+    bool missing;
+    bool unreadable; // meaningless for root
+    const char* reason;
+};
+
+const BadUnitCase kBadUnits[] = {
+    {"missing file", {}, true, false, "cannot open: No such file or directory"},
+    {"unreadable file", sample(Maker::Qorin, 1), false, true, "cannot open: Permission denied"},
+    {"raw image too short", std::vector<uint8_t>(100, 0xFF), false, false,
+     "image is 100 bytes long (raw binary); it must hold at least 4288 bytes"},
+    {"hex image too short", {'4', 'f', ' ', '0', '0', '\n'}, false, false,
+     "image is 2 bytes long (hex text); it must hold at least 4288 bytes"},
+    {"malformed hex text", {'0', '0', '0', '0', ':', ' ', '4', 'g', '\n'}, false, false,
+     "hex text line 1, column 8: 'g' is not a hex digit (in '4g')"},
+    {"hexdump's word dump", {'0', '0', '0', '0', '0', '0', '0', ' ', '4', 'f', 'f', 'f', '\n'}, false, false,
+     "hexdump (16-bit words) line 1, column 9: this is hexdump's default output"},
+    {"xxd -p text with a stray NUL", [] {
+         std::string text = plain_hex(sample(Maker::Qorin, 1));
+         text += '\0';
+         return std::vector<uint8_t>(text.begin(), text.end());
+     }(),
+     false, false, "hex text line 275, column 1: byte 0x00 is not text"},
+};
+
+TEST(InspectLot, BadInputBecomesAnErrorUnitAndTheLotGoesOn)
+{
+    for (const BadUnitCase& c : kBadUnits) {
+        SCOPED_TRACE(c.name);
+        if (c.unreadable && geteuid() == 0)
+            continue;
+        TempDir dir;
+        write_bytes(dir.file("a.bin"), sample(Maker::Qorin, 1));
+        if (!c.missing)
+            write_bytes(dir.file("bad.bin"), c.bytes);
+        if (c.unreadable)
+            chmod(dir.file("bad.bin").c_str(), 0);
+        write_bytes(dir.file("c.bin"), sample(Maker::Velta, 1));
+        const ToolRun run = run_tool({"--csv", dir.file("lot.csv"), "--jsonl", dir.file("lot.jsonl"), dir.file("a.bin"),
+                                      dir.file("bad.bin"), dir.file("c.bin")});
+        EXPECT_EQ(run.status, 1);
+        // One line on standard error, naming the file and the reason.
+        EXPECT_EQ(line_count(run.err), 1u) << run.err;
+        EXPECT_EQ(run.err.rfind("zandrel-inspect: " + dir.file("bad.bin") + ": " + c.reason, 0), 0u) << run.err;
+        // Every unit in every output, in input order.
+        EXPECT_NE(run.out.find("== " + dir.file("a.bin") + " =="), std::string::npos);
+        EXPECT_NE(run.out.find("== " + dir.file("c.bin") + " =="), std::string::npos);
+        EXPECT_NE(run.out.find("== Lot summary: 3 units: 2 pass, 0 fail, 1 error =="), std::string::npos);
+        EXPECT_EQ(line_count(text_of(read_bytes(dir.file("lot.csv")))), 4u);
+        const std::vector<json> rows = read_jsonl(dir.file("lot.jsonl"));
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(rows[0]["verdict"], "pass");
+        EXPECT_EQ(rows[1]["file"], dir.file("bad.bin"));
+        EXPECT_EQ(rows[1]["status"], "error");
+        EXPECT_EQ(rows[1]["verdict"], "error");
+        EXPECT_EQ(rows[1]["error"].get<std::string>().rfind(c.reason, 0), 0u) << rows[1]["error"];
+        EXPECT_TRUE(rows[1]["wb_ratio1"].is_null());
+        EXPECT_EQ(rows[2]["verdict"], "pass");
+    }
+}
+
+enum class Unit { Good, ErasedLensShading, ZeroedWhiteBalance, Unreadable };
+
+struct LotCase {
+    const char* name;
+    std::vector<Unit> units;
+    int status;
+    std::vector<const char*> verdicts;
+    std::vector<const char*> failed; // a part of each unit's failed_limits ("" for none)
+};
+
+const LotCase kLots[] = {
+    {"all good", {Unit::Good, Unit::Good, Unit::Good}, 0, {"pass", "pass", "pass"}, {"", "", ""}},
+    {"one erased lens-shading area",
+     {Unit::Good, Unit::ErasedLensShading, Unit::Good},
+     3,
+     {"pass", "fail", "pass"},
+     {"", "unit_falloff_ch0 1.0000 below 1.3; unit_falloff_ch1 1.0000 below 1.3", ""}},
+    {"one zeroed white balance",
+     {Unit::ZeroedWhiteBalance, Unit::Good},
+     3,
+     {"fail", "pass"},
+     {"wb_ratio1 0.0000 below 0.3; wb_ratio2 0.0000 below 0.8; wb_ratio3 0.0000 below 0.3; wb_unit_over_golden1 is "
+      "not finite",
+      ""}},
+    {"a whole lot erased and zeroed",
+     {Unit::ErasedLensShading, Unit::ZeroedWhiteBalance, Unit::ErasedLensShading},
+     3,
+     {"fail", "fail", "fail"},
+     {"unit_falloff_ch0", "item wb is not offered", "unit_max_ch3 16.0037 above 5"}},
+    {"good, failing and unreadable: the read error decides",
+     {Unit::Good, Unit::ErasedLensShading, Unit::Unreadable},
+     1,
+     {"pass", "fail", "error"},
+     {"", "ratio_min_ch0", ""}},
+};
+
+TEST(InspectLot, VerdictsDecideTheExitStatus)
+{
+    for (const LotCase& c : kLots) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::vector<std::string> args = {"--report", "none", "--jsonl", dir.file("lot.jsonl")};
+        for (size_t i = 0; i < c.units.size(); ++i) {
+            const std::string file = dir.file("unit" + std::to_string(i) + ".bin");
+            const std::vector<uint8_t> good = sample(i % 2 ? Maker::Velta : Maker::Qorin, static_cast<uint32_t>(i + 1));
+            switch (c.units[i]) {
+            case Unit::Good:
+                write_bytes(file, good);
+                break;
+            case Unit::ErasedLensShading:
+                write_bytes(file, erased_lens_shading(good));
+                break;
+            case Unit::ZeroedWhiteBalance:
+                write_bytes(file, zeroed_white_balance(good));
+                break;
+            case Unit::Unreadable:
+                break; // never written
+            }
+            args.push_back(file);
+        }
+        const ToolRun run = run_tool(args);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.out, "");
+        const std::vector<json> rows = read_jsonl(dir.file("lot.jsonl"));
+        ASSERT_EQ(rows.size(), c.units.size());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(rows[i]["verdict"], c.verdicts[i]);
+            const std::string failed = rows[i]["failed_limits"].get<std::string>();
+            if (*c.failed[i] == '\0') {
+                EXPECT_EQ(failed, "");
+            } else {
+                EXPECT_NE(failed.find(c.failed[i]), std::string::npos) << failed;
+            }
+        }
+    }
+}
+
+TEST(InspectLot, PtyDamageIsWarnedOfInTheRow)
+{
+    // The sample as `adb shell cat` through a pty gives it: every LF byte of
+    // the image (the sample holds six) turned into CR LF.
+    const std::vector<uint8_t> image = sample(Maker::Qorin, 1);
+    std::vector<uint8_t> damaged;
+    for (uint8_t b : image) {
+        if (b == 0x0A)
+            damaged.push_back(0x0D);
+        damaged.push_back(b);
+    }
+    ASSERT_EQ(damaged.size(), 8198u);
+    TempDir dir;
+    write_bytes(dir.file("pty.bin"), damaged);
+    const ToolRun run = run_tool({"--report", "none", "--jsonl", dir.file("lot.jsonl"), dir.file("pty.bin")});
+    // The shifted mesh fails its limits; the warnings say why.
+    EXPECT_EQ(run.status, 3) << run.err;
+    const std::vector<json> rows = read_jsonl(dir.file("lot.jsonl"));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["verdict"], "fail");
+    const std::string warnings = rows[0]["warnings"].get<std::string>();
+    EXPECT_EQ(warnings.rfind("raw image looks copied through a terminal: each of its 6 line feeds follows a carriage "
+                             "return, as a pty writes LF as CR LF (adb shell cat); pull it with `adb pull` or "
+                             "`adb exec-out cat`; raw image is 8198 bytes, not a whole number of 64-byte EEPROM pages",
+                             0),
+              0u)
+        << warnings;
+}
+
+TEST(InspectLot, PandasLoadsCsvAndJsonLinesAsWritten)
+{
+    TempDir dir;
+    write_bytes(dir.file("good.bin"), sample(Maker::Qorin, 1));
+    write_bytes(dir.file("erased.bin"), erased_lens_shading(sample(Maker::Velta, 2)));
+    write_text(dir.file("bad, \"quoted\".hex"), "0000: zz\n");
+    const ToolRun run = run_tool({"--report", "none", "--csv", dir.file("lot.csv"), "--jsonl", dir.file("lot.jsonl"),
+                                  dir.file("good.bin"), dir.file("erased.bin"), dir.file("bad, \"quoted\".hex")});
+    ASSERT_EQ(run.status, 1) << run.err;
+    write_text(dir.file("check.py"), R"(import sys
+import pandas as pd
+csv = pd.read_csv(sys.argv[1])
+jsonl = pd.read_json(sys.argv[2], lines=True)
+assert list(csv.columns) == list(jsonl.columns), (list(csv.columns), list(jsonl.columns))
+for frame in (csv, jsonl):
+    assert len(frame) == 3
+    assert list(frame["verdict"]) == ["pass", "fail", "error"], list(frame["verdict"])
+    assert frame["file"][2].endswith('bad, "quoted".hex'), frame["file"][2]
+    assert frame["format"][2] == "hex text"
+    assert frame["wb_ratio1"].dtype == "float64"
+    assert pd.isna(frame["wb_ratio1"][2]) and pd.isna(frame["maker_id"][2])
+    assert abs(frame["wb_ratio1"][0] - 0.576068401) < 1e-9
+    assert frame["maker_id"][0] == 0x4F
+    assert set(frame["schema_version"]) == {1}
+    assert len(frame["sha256"][0]) == 64
+print("loaded")
+)");
+    const std::string command = "/usr/bin/python3 " + dir.file("check.py") + " '" + dir.file("lot.csv") + "' '" +
+                                dir.file("lot.jsonl") + "' > " + dir.file("py.out") + " 2>&1";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(status, 0) << text_of(read_bytes(dir.file("py.out")));
+    EXPECT_EQ(text_of(read_bytes(dir.file("py.out"))), "loaded\n");
+}
+
+struct InputCase {
+    const char* name;
+    // Arguments; "@" stands for the test's folder.
+    std::vector<std::string> args;
+    std::string input; // standard input
+    std::vector<std::string> files; // as the rows name them
+};
+
+const InputCase kInputs[] = {
+    {"folder walked recursively, sorted", {"@/lot"}, "", {"@/lot/a.bin", "@/lot/b/1.bin", "@/lot/b/2.hex"}},
+    {"list file, CR LF and empty lines", {"--files-from", "@/list.txt"}, "", {"@/lot/b/2.hex", "@/lot/a.bin"}},
+    {"list on standard input, then a path", {"--files-from", "-", "@/lot/a.bin"}, "@/lot/b/1.bin\n",
+     {"@/lot/a.bin", "@/lot/b/1.bin"}},
+    {"an image on standard input", {"@/lot/a.bin", "-"}, "<hex>", {"@/lot/a.bin", "-"}},
+    {"list from a pipe, read once", {"--files-from", "@/list.fifo"}, "", {"@/lot/b/2.hex", "@/lot/a.bin"}},
+};
+
+TEST(InspectLot, InputsFromFoldersListsAndStandardInput)
+{
+    for (const InputCase& c : kInputs) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        mkdir(dir.file("lot").c_str(), 0755);
+        mkdir(dir.file("lot/b").c_str(), 0755);
+        write_bytes(dir.file("lot/b/1.bin"), sample(Maker::Velta, 1));
+        write_text(dir.file("lot/b/2.hex"), plain_hex(sample(Maker::Qorin, 2)));
+        write_bytes(dir.file("lot/a.bin"), sample(Maker::Qorin, 1));
+        write_text(dir.file("list.txt"), expand("@/lot/b/2.hex\r\n\r\n@/lot/a.bin\r\n", dir));
+        // A named pipe that a child fills with the list once.
+        mkfifo(dir.file("list.fifo").c_str(), 0600);
+        const pid_t writer = fork();
+        if (writer == 0) {
+            const std::vector<uint8_t> list = read_bytes(dir.file("list.txt"));
+            FILE* fifo = std::fopen(dir.file("list.fifo").c_str(), "wb");
+            std::fwrite(list.data(), 1, list.size(), fifo);
+            std::fclose(fifo);
+            _exit(0);
+        }
+        std::vector<std::string> args = {"--report", "none", "--jsonl", dir.file("lot.jsonl")};
+        for (const std::string& a : c.args)
+            args.push_back(expand(a, dir));
+        const std::string input = c.input == "<hex>" ? plain_hex(sample(Maker::Velta, 3)) : expand(c.input, dir);
+        write_text(dir.file("stdin"), input);
+        ToolIo io;
+        io.stdin_path = dir.file("stdin");
+        const ToolRun run = run_tool(args, io);
+        EXPECT_EQ(run.status, 0) << run.err;
+        std::vector<std::string> files, formats;
+        for (const json& row : read_jsonl(dir.file("lot.jsonl")))
+            files.push_back(row["file"].get<std::string>());
+        std::vector<std::string> expected;
+        for (const std::string& f : c.files)
+            expected.push_back(expand(f, dir));
+        EXPECT_EQ(files, expected);
+        // The writer is done when the tool read the pipe; otherwise open
+        // the pipe once so that it ends.
+        if (waitpid(writer, nullptr, WNOHANG) == 0) {
+            FILE* drain = std::fopen(dir.file("list.fifo").c_str(), "rb");
+            if (drain != nullptr)
+                std::fclose(drain);
+            waitpid(writer, nullptr, 0);
+        }
+    }
+}
+
+TEST(InspectLot, StandardInputIsReadOnce)
+{
+    const ToolRun run = run_tool({"--files-from", "-", "-"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("standard input can be read only once"), std::string::npos) << run.err;
+}
+
+TEST(InspectLot, WorkersKeepTheInputOrder)
+{
+    TempDir dir;
+    std::vector<std::string> files;
+    for (uint32_t seed = 1; seed <= 16; ++seed) {
+        files.push_back(dir.file("u" + std::to_string(seed) + ".bin"));
+        write_bytes(files.back(), sample(seed % 3 ? Maker::Qorin : Maker::Velta, seed));
+    }
+    files.insert(files.begin() + 5, dir.file("missing.bin"));
+    // The text reports, then the CSV on standard output.
+    for (const std::vector<std::string>& extra : {std::vector<std::string>{}, std::vector<std::string>{"--csv", "-"}}) {
+        std::string outputs[2];
+        int i = 0;
+        for (const char* jobs : {"1", "4"}) {
+            std::vector<std::string> args = {"-j", jobs};
+            args.insert(args.end(), extra.begin(), extra.end());
+            args.insert(args.end(), files.begin(), files.end());
+            const ToolRun run = run_tool(args);
+            EXPECT_EQ(run.status, 1);
+            outputs[i++] = run.out;
+        }
+        EXPECT_EQ(outputs[0], outputs[1]);
+        if (!extra.empty()) {
+            EXPECT_EQ(line_count(outputs[1]), 18u);
+        }
+    }
+}
+
+TEST(InspectLot, OutliersComeFromTheSpreadOfTheMakersOwnUnits)
+{
+    TempDir dir;
+    std::vector<std::string> args = {"--report", "summary", "--json", dir.file("lot.json")};
+    for (uint32_t seed = 1; seed <= 10; ++seed)
+        for (Maker maker : {Maker::Qorin, Maker::Velta}) {
+            std::vector<uint8_t> image = sample(maker, seed);
+            const std::string name = std::string(maker == Maker::Qorin ? "q" : "v") + std::to_string(seed) + ".bin";
+            // Planted: 12 % more red than the sample, within every limit.
+            if (maker == Maker::Qorin && seed == 4)
+                set_le32(image, EEPROM_UNIT_WB1_OFFSET, zandrel::read_le32(&image[EEPROM_UNIT_WB1_OFFSET]) * 112 / 100);
+            write_bytes(dir.file(name), image);
+            args.push_back(dir.file(name));
+        }
+    const ToolRun run = run_tool(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const json summary = json::parse(read_bytes(dir.file("lot.json")))["summary"];
+    std::vector<std::string> flagged;
+    for (const json& o : summary["outliers"])
+        flagged.push_back(o["file"].get<std::string>().substr(dir.path().size() + 1) + " " + o["figure"].get<std::string>());
+    std::vector<std::string> planted;
+    for (const std::string& f : flagged)
+        if (f.rfind("q4.bin ", 0) == 0)
+            planted.push_back(f);
+    EXPECT_EQ(planted, (std::vector<std::string>{"q4.bin wb_ratio1", "q4.bin wb_unit_over_golden1"}));
+    EXPECT_NE(run.out.find(dir.file("q4.bin") + ": wb_ratio1 "), std::string::npos) << run.out;
+    EXPECT_EQ(summary["makers"], json({{"MODULE_QORIN", 10}, {"MODULE_VELTA", 10}}));
+}
+
+struct LimitsCase {
+    const char* name;
+    std::string toml;
+    int status;
+    const char* message; // on standard error, or the failed limit in the row
+};
+
+const LimitsCase kLimits[] = {
+    {"tightened: the sample fails", "[figures.wb_ratio1]\nmax = 0.5\nreason = \"tight\"\n", 3,
+     "wb_ratio1 0.5761 above 0.5"},
+    {"no limits at all: everything passes", "", 0, ""},
+    {"a kind that is not required", "[required]\nkinds = [\"MODULE_VELTA\"]\n", 3,
+     "kind MODULE_QORIN is not one required"},
+    {"unknown figure", "[figures.wb_ratio9]\nmin = 1\n", 1, "[figures.wb_ratio9] is not a per-unit figure"},
+    {"min above max", "[figures.wb_ratio1]\nmin = 2\nmax = 1\n", 1, "[figures.wb_ratio1] min 2 is above max 1"},
+    {"unknown key", "[figures.wb_ratio1]\nminimum = 2\n", 1, "[figures.wb_ratio1] unknown key 'minimum'"},
+    {"unknown section", "[limit]\n", 1, "unknown section [limit]"},
+    {"unknown item", "[required]\nitems = [\"awb\"]\n", 1, "[required] items: 'awb' is not af, wb or lsc"},
+    {"k not above 0", "[outliers]\nmad_k = 0\n", 1, "[outliers] mad_k must be a number above 0"},
+};
+
+TEST(InspectLot, LimitsFileDecidesTheVerdict)
+{
+    for (const LimitsCase& c : kLimits) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        write_text(dir.file("limits.toml"), c.toml);
+        const ToolRun run = run_tool({"--limits", dir.file("limits.toml"), "--report", "none", "--jsonl",
+                                      dir.file("lot.jsonl"), sample_path("qorin.bin")});
+        EXPECT_EQ(run.status, c.status) << run.err;
+        if (c.status == 1) {
+            EXPECT_EQ(run.err.rfind("zandrel-inspect: " + dir.file("limits.toml") + ": " + c.message, 0), 0u) << run.err;
+            EXPECT_EQ(line_count(run.err), 1u);
+            continue;
+        }
+        const std::vector<json> rows = read_jsonl(dir.file("lot.jsonl"));
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0]["failed_limits"], c.message);
+    }
+}
+
+TEST(InspectLot, DetailHoldsEachUnitAndTheHostRecordOnce)
+{
+    TempDir dir;
+    const ToolRun run = run_tool({"--report", "none", "--detail", dir.file("detail"), "--json", dir.file("all.json"),
+                                  sample_path("qorin.bin"), sample_path("velta.bin"), sample_path("qorin.bin")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> files = dir.contents();
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"all.json", "detail", "detail/000001-qorin.json",
+                                               "detail/000002-velta.json", "detail/000003-qorin.json",
+                                               "detail/host-record-qorin.json", "detail/host-record-velta.json"}));
+    const json all = json::parse(read_bytes(dir.file("all.json")));
+    const std::vector<uint8_t> detail_bytes = read_bytes(dir.file("detail/000002-velta.json"));
+    const json detail = json::parse(detail_bytes);
+    EXPECT_EQ(detail["host_record"], "host-record-velta.json");
+    EXPECT_EQ(detail["verdict"], "pass");
+    // The unit's own tables are there, bit for bit as in the whole document.
+    EXPECT_EQ(detail["lens_shading"]["ratio"], all["units"][1]["lens_shading"]["ratio"]);
+    EXPECT_EQ(detail["lens_shading"]["rolloff_after"], all["units"][1]["lens_shading"]["rolloff_after"]);
+    const json record = json::parse(read_bytes(dir.file("detail/host-record-velta.json")));
+    EXPECT_EQ(record["rolloff_before"], all["units"][1]["lens_shading"]["rolloff_before"]);
+    // Compact, without the host's tables: at most half of the unit's entry.
+    EXPECT_LT(2 * detail_bytes.size(), all["units"][1].dump(1).size());
+}
+
+TEST(InspectLot, ReportModesChooseWhatStandardOutputShows)
+{
+    TempDir dir;
+    write_bytes(dir.file("erased.bin"), erased_lens_shading(sample(Maker::Qorin, 1)));
+    const std::vector<std::string> units = {sample_path("qorin.bin"), dir.file("erased.bin"), dir.file("none.bin")};
+    static const struct {
+        const char* mode;
+        bool reports, summary, bad_lines;
+    } kModes[] = {
+        {"full", true, true, false},
+        {"summary", false, true, true},
+        {"none", false, false, false},
+    };
+    for (const auto& m : kModes) {
+        SCOPED_TRACE(m.mode);
+        std::vector<std::string> args = {"--report", m.mode};
+        args.insert(args.end(), units.begin(), units.end());
+        const ToolRun run = run_tool(args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(line_count(run.err), 1u) << run.err;
+        EXPECT_EQ(run.out.find("== " + units[0] + " ==") != std::string::npos, m.reports);
+        EXPECT_EQ(run.out.find("== Lot summary: 3 units: 1 pass, 1 fail, 1 error ==") != std::string::npos, m.summary);
+        EXPECT_EQ(run.out.find(dir.file("erased.bin") + ": fail: unit_falloff_ch0") != std::string::npos, m.bad_lines)
+            << run.out;
+        EXPECT_EQ(run.out.find(units[0] + ": "), std::string::npos); // a unit that passed has no line
+    }
+}
+
+TEST(InspectLot, ProgressLineOnlyOnATerminal)
+{
+    const std::vector<std::string> args = {sample_path("qorin.bin"), sample_path("velta.bin"), sample_path("qorin.bin")};
+    // Standard error a file: no progress.
+    EXPECT_EQ(run_tool(args).err, "");
+
+    // Standard error a terminal: the line, rewritten in place, then cleared.
+    int master = -1;
+    std::fflush(nullptr);
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        std::vector<std::string> argv_strings = {ZANDREL_INSPECT_EXE, "--report", "none"};
+        argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : argv_strings)
+            argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    std::string seen;
+    char buf[4096];
+    for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;)
+        seen.append(buf, static_cast<size_t>(n));
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(master);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_NE(seen.find("\r  1/3 units, "), std::string::npos) << seen;
+    EXPECT_NE(seen.find(" units/s, "), std::string::npos);
+    EXPECT_NE(seen.find(" s left"), std::string::npos);
+    EXPECT_EQ(seen.back(), '\r'); // the line is blanked and the cursor back at its start
+}
+
+TEST(InspectLot, VersionNamesThePluginAndItsBuildId)
+{
+    const ToolRun run = run_tool({"--version"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("zandrel-inspect ", 0), 0u);
+    const size_t plugin = run.out.find("\nplug-in ");
+    const size_t id = run.out.find("\nbuild id ");
+    ASSERT_NE(plugin, std::string::npos);
+    ASSERT_NE(id, std::string::npos);
+    const std::string path = run.out.substr(plugin + 9, id - plugin - 9);
+    const std::string build_id = run.out.substr(id + 10, run.out.size() - id - 11);
+    // The same id as binutils reads from the file.
+    TempDir dir;
+    const std::string command = "readelf -n '" + path + "' > " + dir.file("notes.txt");
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string notes = text_of(read_bytes(dir.file("notes.txt")));
+    EXPECT_EQ(build_id.size(), 40u);
+    EXPECT_NE(notes.find("Build ID: " + build_id), std::string::npos) << notes;
+}
+
+} // namespace

@@ -1,0 +1,431 @@
+// The tool's files on their own: the output writer, input reading, the
+// plug-in file check, per-unit names and the quoting of paths in messages.
+#include <elf.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cleanup_registry.h"
+#include "input_files.h"
+#include "message_text.h"
+#include "output_set.h"
+#include "plugin_file_check.h"
+#include "tool_runner.h"
+#include "unit_names.h"
+
+namespace zandrel_inspect {
+namespace {
+
+std::string text_of(const std::string& path)
+{
+    const std::vector<uint8_t> bytes = read_bytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::vector<std::string> sorted_contents(const TempDir& dir)
+{
+    std::vector<std::string> all = dir.contents();
+    std::sort(all.begin(), all.end());
+    return all;
+}
+
+mode_t mode_of(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
+}
+
+struct TargetCase {
+    const char* name;
+    // Sets up the folder; returns why the row cannot run here, or "".
+    std::string (*arrange)(const TempDir& dir);
+    std::string path;         // "@" is the folder
+    const char* create_error; // "" when create() succeeds
+    const char* commit_error; // "" when commit() succeeds
+    void (*check)(const TempDir& dir);
+};
+
+std::string nothing(const TempDir&)
+{
+    return "";
+}
+
+std::string device(const TempDir& dir, unsigned minor)
+{
+    if (mknod(dir.file("dev").c_str(), S_IFCHR | 0666, makedev(1, minor)) != 0)
+        return std::string("mknod: ") + std::strerror(errno);
+    return "";
+}
+
+const TargetCase kTargets[] = {
+    {"new name in new folders", nothing, "@/a/b/c.txt", "", "",
+     [](const TempDir& dir) { EXPECT_EQ(text_of(dir.file("a/b/c.txt")), "new"); }},
+    {"existing file: replaced, its permissions kept",
+     [](const TempDir& dir) {
+         write_text(dir.file("f.txt"), "old");
+         chmod(dir.file("f.txt").c_str(), 0604);
+         return std::string();
+     },
+     "@/f.txt", "", "",
+     [](const TempDir& dir) {
+         EXPECT_EQ(text_of(dir.file("f.txt")), "new");
+         EXPECT_EQ(mode_of(dir.file("f.txt")) & 0777, 0604u);
+     }},
+    {"link to a file: stays a link, the file is replaced",
+     [](const TempDir& dir) {
+         write_text(dir.file("real.txt"), "old");
+         return std::string(symlink("real.txt", dir.file("link.txt").c_str()) == 0 ? "" : "symlink failed");
+     },
+     "@/link.txt", "", "",
+     [](const TempDir& dir) {
+         EXPECT_TRUE(S_ISLNK(mode_of(dir.file("link.txt"))));
+         EXPECT_EQ(text_of(dir.file("real.txt")), "new");
+     }},
+    {"device that takes the bytes: written through", [](const TempDir& dir) { return device(dir, 3); }, "@/dev", "",
+     "", [](const TempDir& dir) { EXPECT_TRUE(S_ISCHR(mode_of(dir.file("dev")))); }},
+    {"full device: the commit says so", [](const TempDir& dir) { return device(dir, 7); }, "@/dev", "",
+     "@/dev: cannot write: No space left on device",
+     [](const TempDir& dir) { EXPECT_TRUE(S_ISCHR(mode_of(dir.file("dev")))); }},
+    {"folder", [](const TempDir& dir) { return std::string(mkdir(dir.file("d").c_str(), 0755) ? "mkdir" : ""); },
+     "@/d", "cannot write: it is a folder", "", nullptr},
+    {"name ending in a slash", nothing, "@/new/", "cannot write: it is a folder", "", nullptr},
+    {"folder that is a file",
+     [](const TempDir& dir) {
+         write_text(dir.file("f"), "x");
+         return std::string();
+     },
+     "@/f/x.txt", "cannot write: @/f is a file, not a folder", "", nullptr},
+    {"name of NAME_MAX bytes", nothing, "@/" + std::string(NAME_MAX, 'n'),
+     "", "", [](const TempDir& dir) { EXPECT_EQ(text_of(dir.file(std::string(NAME_MAX, 'n'))), "new"); }},
+};
+
+TEST(OutputSet, EachKindOfTargetGetsItsBytesOrOneReason)
+{
+    for (const TargetCase& c : kTargets) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string cannot = c.arrange(dir);
+        if (!cannot.empty()) {
+            std::printf("  row '%s' not run: %s\n", c.name, cannot.c_str());
+            continue;
+        }
+        const std::vector<std::string> before = sorted_contents(dir);
+        const std::string path = expand(c.path, dir);
+        const bool existed = mode_of(path) != 0;
+        std::string error;
+        {
+            OutputSet outputs;
+            OutputFile* file = outputs.create(path, error);
+            if (*c.create_error != '\0') {
+                EXPECT_EQ(file, nullptr);
+                EXPECT_EQ(error, expand(c.create_error, dir));
+                continue;
+            }
+            ASSERT_NE(file, nullptr) << error;
+            file->write("new");
+            if (!existed) {
+                EXPECT_EQ(mode_of(path), 0u) << "in place before the commit";
+            }
+            EXPECT_EQ(outputs.commit(error), *c.commit_error == '\0') << error;
+            if (*c.commit_error != '\0') {
+                EXPECT_EQ(error, expand(c.commit_error, dir));
+            }
+        }
+        for (const std::string& name : dir.contents())
+            EXPECT_EQ(name.find(".zandrel-inspect-"), std::string::npos) << name;
+        if (c.check != nullptr)
+            c.check(dir);
+        if (*c.commit_error != '\0') {
+            EXPECT_EQ(sorted_contents(dir), before);
+        }
+    }
+}
+
+TEST(OutputSet, FailedRenamePutsBackWhatTheEarlierRenamesReplaced)
+{
+    TempDir dir;
+    write_text(dir.file("old.txt"), "old");
+    std::string error;
+    OutputSet outputs;
+    OutputFile* replaced = outputs.create(dir.file("old.txt"), error);
+    OutputFile* added = outputs.create(dir.file("added.txt"), error);
+    OutputFile* blocked = outputs.create(dir.file("late/blocked.txt"), error);
+    ASSERT_TRUE(replaced && added && blocked) << error;
+    replaced->write("new");
+    added->write("new");
+    blocked->write("new");
+    // The last name is taken by a folder after the files were staged.
+    ASSERT_EQ(mkdir(dir.file("late/blocked.txt").c_str(), 0755), 0);
+    EXPECT_FALSE(outputs.commit(error));
+    EXPECT_EQ(error.rfind(dir.file("late/blocked.txt") + ": cannot write: ", 0), 0u) << error;
+    EXPECT_EQ(text_of(dir.file("old.txt")), "old");
+    EXPECT_EQ(sorted_contents(dir), (std::vector<std::string>{"late", "late/blocked.txt", "old.txt"}));
+}
+
+TEST(OutputSet, IndexFilesAreRenamedAfterEveryContentFile)
+{
+    TempDir dir;
+    std::string error;
+    OutputSet outputs;
+    ASSERT_NE(outputs.create(dir.file("index.json"), error, CommitOrder::Index), nullptr);
+    ASSERT_NE(outputs.create(dir.file("p/1.png"), error), nullptr);
+    ASSERT_NE(outputs.create(dir.file("report/index.html"), error, CommitOrder::Index), nullptr);
+    ASSERT_NE(outputs.create(dir.file("p/2.png"), error), nullptr);
+    ASSERT_NE(outputs.create("-", error, CommitOrder::Index), nullptr);
+    EXPECT_EQ(outputs.staged_paths(), (std::vector<std::string>{dir.file("p/1.png"), dir.file("p/2.png"),
+                                                                dir.file("index.json"),
+                                                                dir.file("report/index.html")}));
+    outputs.discard();
+    EXPECT_EQ(dir.contents(), std::vector<std::string>{});
+}
+
+TEST(OutputSet, OneFileNamedTwiceIsRefused)
+{
+    static const struct {
+        const char* name;
+        const char* first;
+        const char* second;
+        const char* error;
+    } kCases[] = {
+        {"same path", "@/x.json", "@/x.json", "cannot write: another output of this run goes to the same file"},
+        {"through ./", "@/x.json", "@/./x.json", "cannot write: another output of this run goes to the same file"},
+        {"through a linked folder", "@/x.json", "@/link/x.json",
+         "cannot write: another output of this run goes to the same file"},
+        {"standard output", "-", "-", "standard output is given twice as an output"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ASSERT_EQ(symlink(".", dir.file("link").c_str()), 0);
+        std::string error;
+        OutputSet outputs;
+        ASSERT_NE(outputs.create(expand(c.first, dir), error), nullptr) << error;
+        EXPECT_EQ(outputs.create(expand(c.second, dir), error), nullptr);
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+TEST(OutputSet, WritesFromSeveralThreadsLandWhole)
+{
+    TempDir dir;
+    std::string error;
+    OutputSet outputs;
+    OutputFile* rows = outputs.create(dir.file("rows.csv"), error);
+    ASSERT_NE(rows, nullptr) << error;
+    // Rows of 100 bytes, enough of them to cross the writer's flush size.
+    constexpr int kThreads = 4, kRows = 2000;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([rows, t] {
+            for (int r = 0; r < kRows; ++r) {
+                std::string row = "thread " + std::to_string(t) + " row " + std::to_string(r) + ",";
+                row.resize(99, 'x');
+                rows->write(row + "\n");
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    ASSERT_TRUE(outputs.commit(error)) << error;
+    const std::string text = text_of(dir.file("rows.csv"));
+    ASSERT_EQ(text.size(), size_t{kThreads} * kRows * 100);
+    std::set<std::string> seen;
+    for (size_t i = 0; i < text.size(); i += 100) {
+        const std::string row = text.substr(i, 100);
+        ASSERT_EQ(row.back(), '\n') << "row cut at byte " << i;
+        seen.insert(row);
+    }
+    EXPECT_EQ(seen.size(), size_t{kThreads} * kRows);
+}
+
+TEST(OutputSet, DiscardRemovesOnlyWhatTheSetMade)
+{
+    TempDir dir;
+    mkdir(dir.file("kept").c_str(), 0755);
+    write_text(dir.file("kept/old.txt"), "old");
+    std::string error;
+    {
+        OutputSet outputs;
+        ASSERT_TRUE(outputs.make_folder(dir.file("kept"), error)) << error;
+        ASSERT_TRUE(outputs.make_folder(dir.file("made/inner"), error)) << error;
+        ASSERT_NE(outputs.create(dir.file("kept/old.txt"), error), nullptr) << error;
+        ASSERT_NE(outputs.create(dir.file("made/inner/new.txt"), error), nullptr) << error;
+    } // discarded unless committed
+    EXPECT_EQ(sorted_contents(dir), (std::vector<std::string>{"kept", "kept/old.txt"}));
+    EXPECT_EQ(text_of(dir.file("kept/old.txt")), "old");
+}
+
+TEST(CleanupRegistry, SignalRemovesTemporaryFilesThenEndsTheProcess)
+{
+    static const struct {
+        const char* name;
+        bool ignored_before; // the process inherited SIGTERM as ignored
+        bool held;           // the signal arrives while a commit holds signals
+        int dies_of;         // 0: the process lives on and exits 0
+        bool temp_removed;
+        bool ran_on; // the code after raise() ran before the end
+    } kCases[] = {
+        {"plain: removed, then the signal ends it", false, false, SIGTERM, true, false},
+        {"during a hold: ends when the hold ends", false, true, SIGTERM, true, true},
+        {"inherited as ignored: stays ignored", true, false, 0, false, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string temp = dir.file(".zandrel-inspect-test"), marker = dir.file("ran-on");
+        write_text(temp, "staged");
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            signal(SIGTERM, c.ignored_before ? SIG_IGN : SIG_DFL);
+            install_cleanup_handlers();
+            register_temporary_file(temp);
+            if (c.held && !begin_signal_hold())
+                _exit(3);
+            raise(SIGTERM);
+            write_text(marker, "yes");
+            if (c.held)
+                end_signal_hold();
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (c.dies_of != 0) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.dies_of) << "status " << status;
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        }
+        EXPECT_EQ(access(temp.c_str(), F_OK) != 0, c.temp_removed);
+        EXPECT_EQ(access(marker.c_str(), F_OK) == 0, c.ran_on);
+    }
+}
+
+TEST(InputFiles, OnlyRegularFilesAreReadByName)
+{
+    TempDir dir;
+    write_text(dir.file("image.bin"), "12345");
+    mkdir(dir.file("folder").c_str(), 0755);
+    mkfifo(dir.file("fifo").c_str(), 0644);
+    static const struct {
+        const char* name;
+        const char* path;
+        size_t limit;
+        const char* error; // "" when read
+    } kCases[] = {
+        {"regular file", "@/image.bin", 5, ""},
+        {"one byte over the limit", "@/image.bin", 4, "is larger than 4 bytes"},
+        {"missing", "@/none.bin", 100, "cannot open: No such file or directory"},
+        {"folder", "@/folder", 100, "is a folder, not a file"},
+        {"FIFO, never opened to wait for a writer", "@/fifo", 100,
+         "is a FIFO, not a regular file; give it as standard input (-) to read it"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes;
+        std::string error;
+        EXPECT_EQ(read_input(expand(c.path, dir), c.limit, bytes, error), *c.error == '\0');
+        EXPECT_EQ(error, c.error);
+        if (*c.error == '\0') {
+            EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "12345");
+        }
+    }
+}
+
+TEST(PluginFileCheck, ForeignOrDamagedFilesAreNamedBeforeDlopen)
+{
+    const std::vector<uint8_t> plugin = read_bytes(ZANDREL_PLUGIN_FILE);
+    ASSERT_GT(plugin.size(), 4096u);
+    // The rows patch a 64-bit file: the tool's tests run on the x86_64 host.
+    ASSERT_EQ(plugin[EI_CLASS], ELFCLASS64);
+    static const struct {
+        const char* name;
+        size_t keep;    // bytes of the file kept (0: all)
+        size_t offset;  // a byte patched, or SIZE_MAX
+        uint8_t value;
+        const char* error; // start of the reason, "" when accepted
+    } kCases[] = {
+        {"the built plug-in", 0, SIZE_MAX, 0, ""},
+        {"cut after a page", 4096, SIZE_MAX, 0, "truncated: segment "},
+        {"cut inside the ELF header", 40, SIZE_MAX, 0, "not an ELF file: too short for an ELF header"},
+        {"not ELF", 0, 1, 'X', "not an ELF file"},
+        {"32-bit class", 0, EI_CLASS, ELFCLASS32, "a 32-bit ELF file; this tool loads 64-bit plug-ins"},
+        {"other byte order", 0, EI_DATA, ELFDATA2MSB, "an ELF file of the other byte order"},
+        {"another machine", 0, offsetof(Elf64_Ehdr, e_machine), EM_ARM,
+         "built for another machine (ELF machine 40; this tool runs on "},
+        {"an executable, not a library", 0, offsetof(Elf64_Ehdr, e_type), ET_EXEC, "not a shared library (ELF type 2)"},
+        {"program headers beyond the end", 0, offsetof(Elf64_Ehdr, e_phoff) + 3, 0x7F,
+         "truncated: its program headers end at byte "},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::vector<uint8_t> bytes = plugin;
+        if (c.keep != 0)
+            bytes.resize(c.keep);
+        if (c.offset != SIZE_MAX)
+            bytes[c.offset] = c.value;
+        write_bytes(dir.file("p.so"), bytes);
+        std::string error;
+        EXPECT_EQ(check_plugin_file(dir.file("p.so"), error), *c.error == '\0') << error;
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    }
+}
+
+TEST(UnitNames, WholeNamesUniqueInTheRunAndShortEnough)
+{
+    static const struct {
+        const char* name;
+        std::vector<std::string> inputs;
+        size_t max_bytes;
+        std::vector<std::string> names;
+    } kCases[] = {
+        {"extension kept", {"x/a.bin", "a.hex"}, 100, {"a.bin", "a.hex"}},
+        {"same name in two folders", {"a.bin", "x/a.bin"}, 100, {"a.bin", "a.bin-2"}},
+        {"a suffix never takes another input's name", {"a.bin", "x/a.bin", "a.bin-2"}, 100,
+         {"a.bin", "a.bin-3", "a.bin-2"}},
+        {"standard input, and names without letters", {"-", "dir/", "."}, 100, {"stdin", "unit", "unit-2"}},
+        {"control characters", {"a\nb.bin"}, 100, {"a_b.bin"}},
+        {"cut to the limit", {"abcdefgh.bin"}, 5, {"abcde"}},
+        {"cut before the suffix", {"abcdefgh.bin", "x/abcdefgh.bin"}, 5, {"abcde", "abc-2"}},
+        {"cut never splits a UTF-8 character", {"ab\xC3\xA9.bin"}, 3, {"ab"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(unit_file_names(c.inputs, c.max_bytes), c.names);
+    }
+}
+
+TEST(MessageText, PathsWithControlCharactersAreQuoted)
+{
+    static const struct {
+        const char* path;
+        const char* shown;
+    } kCases[] = {
+        {"plain/path.bin", "plain/path.bin"},
+        {"with space and \"quote\".bin", "with space and \"quote\".bin"},
+        {"a\nb", "\"a\\nb\""},
+        {"tab\tand \"quote\"\x1B", "\"tab\\tand \\\"quote\\\"\\x1B\""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(shown_path(c.path), c.shown);
+    }
+    EXPECT_EQ(one_line("line one\nline two\r"), "line one\\nline two\\r");
+}
+
+} // namespace
+} // namespace zandrel_inspect
