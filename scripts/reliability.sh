@@ -46,7 +46,8 @@ for stage in "${stages[@]}"; do
 done
 
 ensure_packages cmake ninja-build g++ binutils googletest android-liblog-dev \
-  libcli11-dev nlohmann-json3-dev libpng-dev libtomlplusplus-dev libssl-dev python3-pandas \
+  libcli11-dev nlohmann-json3-dev libpng-dev libcairo2-dev fonts-dejavu-core libxml2-dev \
+  libtomlplusplus-dev libssl-dev python3-pandas \
   clang libclang-rt-14-dev valgrind
 
 # Per-input limits: the camera-start input decides everything in its first

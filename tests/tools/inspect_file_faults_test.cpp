@@ -156,12 +156,14 @@ const FaultCase kFaults[] = {
                  EXPECT_TRUE(decode_png(file).ok) << file;
                  named.insert(file);
              }
-         EXPECT_EQ(named.size(), 12u);
+         // Five pictures a unit; three units make a lot, whose pictures come on top.
+         EXPECT_EQ(named.size(), 15u);
          EXPECT_EQ(doc["units"][1]["pictures"][0]["file"].get<std::string>(), dir.file("out/p/a.hex-unit-mesh.png"));
          std::vector<std::string> all = dir.contents();
          EXPECT_EQ(std::count_if(all.begin(), all.end(),
                                  [](const std::string& f) { return f.compare(0, 6, "out/p/") == 0; }),
-                   12);
+                   15 + static_cast<long>(doc["lot_pictures"].size()));
+         EXPECT_EQ(doc["lot_pictures"].size(), 28u + 2u); // a histogram per limited figure, scatter, spread
      }},
     {"JSON at a picture's path is refused", 5, nothing_to_arrange,
      {"--json", "@/p/qorin.bin-ratio.png", "--png", "@/p", "#/qorin.bin"}, How::Once, 0, 1,

@@ -29,13 +29,15 @@ TEST(InspectOutputs, HeatmapsDecodeToTheSizesTheJsonNames)
 
     const std::vector<std::string> expected_files = {
         "png/qorin.bin-unit-mesh.png", "png/qorin.bin-golden-mesh.png", "png/qorin.bin-ratio.png",
-        "png/qorin.bin-rolloff-7.png", "png/velta.bin-unit-mesh.png",   "png/velta.bin-golden-mesh.png",
-        "png/velta.bin-ratio.png",     "png/velta.bin-rolloff-7.png"};
+        "png/qorin.bin-rolloff-7.png", "png/qorin.bin-profile.png",     "png/velta.bin-unit-mesh.png",
+        "png/velta.bin-golden-mesh.png", "png/velta.bin-ratio.png",     "png/velta.bin-rolloff-7.png",
+        "png/velta.bin-profile.png"};
     std::vector<std::string> listed;
     for (const json& unit : doc["units"]) {
-        ASSERT_EQ(unit["pictures"].size(), 4u);
-        int sizes[4][2];
-        for (size_t p = 0; p < 4; ++p) {
+        // Four heatmaps, then the falloff profile.
+        ASSERT_EQ(unit["pictures"].size(), 5u);
+        int sizes[5][2];
+        for (size_t p = 0; p < 5; ++p) {
             const json& picture = unit["pictures"][p];
             const std::string file = picture["file"].get<std::string>();
             SCOPED_TRACE(file);
@@ -46,25 +48,49 @@ TEST(InspectOutputs, HeatmapsDecodeToTheSizesTheJsonNames)
             EXPECT_EQ(png.height, picture["height"].get<int>());
             sizes[p][0] = png.width;
             sizes[p][1] = png.height;
-            // Four panels of at least one 36-pixel cell per node.
-            const int columns = p < 2 ? 17 : 13, rows = p < 2 ? 13 : 10;
-            EXPECT_GE(png.width, 2 * columns * 36);
-            EXPECT_GE(png.height, 2 * rows * 36);
-            // A heatmap, not a blank page: many colours.
+            if (p < 4) {
+                // Four panels of at least one cell per node: 28 pixels for
+                // the 17 x 13 meshes, 36 for the 13 x 10 ones.
+                const int columns = p < 2 ? 17 : 13, rows = p < 2 ? 13 : 10, cell = p < 2 ? 28 : 36;
+                EXPECT_GE(png.width, 2 * columns * cell);
+                EXPECT_GE(png.height, 2 * rows * cell);
+            }
+            // A picture, not a blank page: many colours.
             std::set<uint32_t> colours;
             for (size_t i = 0; i + 2 < png.rgb.size(); i += 3)
                 colours.insert(png.rgb[i] << 16 | png.rgb[i + 1] << 8 | png.rgb[i + 2]);
             EXPECT_GT(colours.size(), 50u);
         }
+        EXPECT_EQ(unit["pictures"][4]["view"], "profile");
         // Unit and golden mesh share one layout.
         EXPECT_EQ(sizes[0][0], sizes[1][0]);
         EXPECT_EQ(sizes[0][1], sizes[1][1]);
     }
     EXPECT_EQ(listed, expected_files);
+
+    // Two units make a lot: its pictures beside theirs, listed in the JSON.
+    std::vector<std::string> lot_files;
+    for (const json& picture : doc["lot_pictures"]) {
+        const std::string file = picture["file"].get<std::string>();
+        SCOPED_TRACE(file);
+        lot_files.push_back(file.substr(dir.path().size() + 1));
+        const DecodedPng png = decode_png(file);
+        ASSERT_TRUE(png.ok) << png.error;
+        EXPECT_EQ(png.width, picture["width"].get<int>());
+        EXPECT_EQ(png.height, picture["height"].get<int>());
+    }
+    // A histogram per figure the default limits bind (28 of them), the
+    // scatter, the spread.
+    ASSERT_EQ(lot_files.size(), 28u + 2u);
+    EXPECT_EQ(lot_files.front(), "png/lot-histogram-wb-ratio1.png");
+    EXPECT_EQ(lot_files[28], "png/lot-wb-scatter.png");
+    EXPECT_EQ(lot_files[29], "png/lot-ratio-spread.png");
+
     // Nothing but the outputs: no temporary file is left.
     std::vector<std::string> all = dir.contents();
     std::sort(all.begin(), all.end());
     std::vector<std::string> expected = expected_files;
+    expected.insert(expected.end(), lot_files.begin(), lot_files.end());
     expected.insert(expected.end(), {"png", "out", "out/units.json"});
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(all, expected);
@@ -81,6 +107,45 @@ TEST(InspectOutputs, ImagesOfOneNameGetPicturesOfTheirOwn)
     const json doc = json::parse(run.out);
     EXPECT_EQ(doc["units"][0]["pictures"][0]["file"].get<std::string>(), dir.file("png/qorin.bin-unit-mesh.png"));
     EXPECT_EQ(doc["units"][1]["pictures"][0]["file"].get<std::string>(), dir.file("png/qorin.bin-2-unit-mesh.png"));
+}
+
+// The colour bar's five values of a heatmap SVG, low to high: the bar is
+// drawn after the panels, so its values are the last numbers with three
+// or more decimals (cell values have two, ratios three).
+std::vector<std::string> colour_bar_values(const std::string& path)
+{
+    const std::vector<uint8_t> bytes = read_bytes(path);
+    const ParsedSvg svg = parse_svg(std::string(bytes.begin(), bytes.end()));
+    EXPECT_TRUE(svg.ok) << path << ": " << svg.error;
+    std::vector<std::string> values;
+    for (const std::string& text : svg.texts)
+        if (text.find('.') != std::string::npos && text.size() >= 5 && text.find(' ') == std::string::npos)
+            values.push_back(text);
+    return std::vector<std::string>(values.end() - std::min<size_t>(5, values.size()), values.end());
+}
+
+TEST(InspectOutputs, LotScaleGivesEveryUnitTheSameColours)
+{
+    static const struct {
+        const char* name;
+        std::vector<std::string> scale;
+        bool same;
+    } kCases[] = {{"each unit its own range", {}, false}, {"the lot's range", {"--scale", "lot"}, true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::vector<std::string> args = {"--svg", dir.file("svg"), sample_path("qorin.bin"), sample_path("velta.bin")};
+        args.insert(args.begin(), c.scale.begin(), c.scale.end());
+        const ToolRun run = run_tool(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        for (const char* view : {"unit-mesh", "golden-mesh", "ratio", "rolloff-0"}) {
+            SCOPED_TRACE(view);
+            const std::vector<std::string> q = colour_bar_values(dir.file(std::string("svg/qorin.bin-") + view + ".svg"));
+            const std::vector<std::string> v = colour_bar_values(dir.file(std::string("svg/velta.bin-") + view + ".svg"));
+            ASSERT_EQ(q.size(), 5u);
+            EXPECT_EQ(q == v, c.same) << q.front() << " .. " << q.back() << " / " << v.front() << " .. " << v.back();
+        }
+    }
 }
 
 enum class Setup { None, Unwritable };
@@ -181,9 +246,9 @@ TEST(InspectOutputs, HelpNamesEveryOption)
     const ToolRun run = run_tool({"--help"});
     EXPECT_EQ(run.status, 0);
     for (const char* option : {"--plugin", "--crc-flags", "--actuator", "--mode", "--lsc-record", "--json", "--png",
-                               "--sample", "--output", "--seed", "--all-slots", "--png-table", "--files-from",
-                               "--limits", "--csv", "--jsonl", "--detail", "--report", "--jobs", "--version",
-                               "3 a unit failed its limits"})
+                               "--sample", "--output", "--seed", "--all-slots", "--png-table", "--svg", "--scale",
+                               "--html", "--files-from", "--limits", "--csv", "--jsonl", "--detail", "--report", "--jobs",
+                               "--version", "3 a unit failed its limits"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
 }
 

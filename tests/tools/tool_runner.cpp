@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <png.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -157,24 +156,8 @@ std::string hex_dump(const std::vector<uint8_t>& bytes)
 
 DecodedPng decode_png(const std::string& path)
 {
-    DecodedPng decoded;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
-        decoded.error = image.message;
-        return decoded;
-    }
-    image.format = PNG_FORMAT_RGB;
-    decoded.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, decoded.rgb.data(), 0, nullptr)) {
-        decoded.error = image.message;
-        png_image_free(&image);
-        return decoded;
-    }
-    decoded.ok = true;
-    decoded.width = static_cast<int>(image.width);
-    decoded.height = static_cast<int>(image.height);
-    return decoded;
+    const std::vector<uint8_t> bytes = read_bytes(path);
+    return decode_png_bytes(std::string(bytes.begin(), bytes.end()));
 }
 
 std::string sample_path(const std::string& name)

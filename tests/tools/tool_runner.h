@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "picture_decode.h"
+
 class TempDir;
 
 struct ToolRun {
@@ -70,13 +72,6 @@ void write_text(const std::string& path, const std::string& text);
 // ("0000: 4f ff ...").
 std::string hex_dump(const std::vector<uint8_t>& bytes);
 
-struct DecodedPng {
-    bool ok = false;
-    std::string error;
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgb; // 3 bytes a pixel
-};
 DecodedPng decode_png(const std::string& path);
 
 std::string sample_path(const std::string& name);

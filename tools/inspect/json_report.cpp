@@ -219,6 +219,12 @@ ordered_json json_unit(const UnitReport& u, const std::vector<PictureInfo>& pict
         log.push_back(l);
     }
     j["log"] = log;
+    j["pictures"] = json_pictures(pictures);
+    return j;
+}
+
+ordered_json json_pictures(const std::vector<PictureInfo>& pictures)
+{
     ordered_json pics = ordered_json::array();
     for (const PictureInfo& p : pictures) {
         ordered_json pic;
@@ -228,8 +234,7 @@ ordered_json json_unit(const UnitReport& u, const std::vector<PictureInfo>& pict
         pic["height"] = p.height;
         pics.push_back(pic);
     }
-    j["pictures"] = pics;
-    return j;
+    return pics;
 }
 
 } // namespace zandrel_inspect

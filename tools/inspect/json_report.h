@@ -7,7 +7,8 @@
 //                  "lens_shading", "warnings", "log", "pictures",
 //                  "verdict", "failed_limits" }, ... ],  (a unit that could
 //                  not be read: "file", "verdict": "error", "error")
-//     "summary": { ... } }          only with more than one image
+//     "summary": { ... },           only with more than one image
+//     "lot_pictures": [ ... ] }     the same, with pictures asked for
 //
 // Floats are written as the nearest double, so they read back bit for bit
 // when narrowed to float again; values that are not finite are the strings
@@ -24,6 +25,9 @@
 namespace zandrel_inspect {
 
 nlohmann::ordered_json json_unit(const UnitReport& unit, const std::vector<PictureInfo>& pictures);
+
+// [ { "view", "file", "width", "height" }, ... ]
+nlohmann::ordered_json json_pictures(const std::vector<PictureInfo>& pictures);
 
 // A float as described above.
 nlohmann::ordered_json json_float(float value);

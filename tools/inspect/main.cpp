@@ -5,6 +5,7 @@
 // verdict against the lot's limits (the lot pipeline, lot.h). Every output
 // goes through one OutputSet, committed only when all of them are complete,
 // so a failed or interrupted run leaves no file behind.
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -14,21 +15,28 @@
 #include "analysis.h"
 #include "cleanup_registry.h"
 #include "input_files.h"
+#include "html_report.h"
 #include "json_report.h"
+#include "lot_view.h"
+#include "lot_views.h"
 #include "lot.h"
 #include "message_text.h"
 #include "options.h"
+#include "parallel_for.h"
 #include "output_set.h"
 #include "plugin_host.h"
 #include "plugin_identity.h"
 #include "report.h"
 #include "summary.h"
 #include "text_format.h"
+#include "plot/canvas.h"
 #include "unit_names.h"
 #include "views.h"
 
 namespace zandrel_inspect {
 namespace {
+
+using zandrel_plot::PictureFormat;
 
 // Bound of what the tool reads into memory: far beyond any tuning record,
 // small enough that a wrong file name cannot exhaust memory.
@@ -60,27 +68,6 @@ int commit_with_report(OutputSet& outputs, const std::string& report)
     if (!outputs.commit(error))
         return fail(kExitBadFile, error);
     return kExitOk;
-}
-
-// The PNG file of a picture, encoded in memory so that the only writes to
-// the disk are the output writer's own, every one checked.
-bool png_file_bytes(const RgbImage& image, std::string& bytes, std::string& error)
-{
-    char* data = nullptr;
-    size_t size = 0;
-    std::FILE* memory = open_memstream(&data, &size);
-    if (memory == nullptr) {
-        error = "out of memory";
-        return false;
-    }
-    const bool ok = write_png(image, memory, error);
-    const bool closed = std::fclose(memory) == 0;
-    if (ok && closed)
-        bytes.assign(data, size);
-    std::free(data);
-    if (ok && !closed)
-        error = "out of memory";
-    return ok && closed;
 }
 
 const char* maker_name(Maker maker)
@@ -128,8 +115,9 @@ int inspect(const Options& o)
     // Output places first: a run that cannot write its results should not
     // get as far as running the plug-in.
     const bool json_to_stdout = o.json && *o.json == "-";
-    if (o.png_dir && !outputs.make_folder(*o.png_dir, error))
-        return fail_file(*o.png_dir, error);
+    for (const std::optional<std::string>& dir : {o.png_dir, o.svg_dir, o.html_dir})
+        if (dir && !outputs.make_folder(*dir, error))
+            return fail_file(*dir, error);
     // The JSON document names the pictures: renamed after them.
     OutputFile* json_file = nullptr;
     if (o.json && (json_file = outputs.create(*o.json, error, CommitOrder::Index)) == nullptr)
@@ -150,35 +138,79 @@ int inspect(const Options& o)
     }
 
     // The lot: every input a unit, reported as it completes. The whole-lot
-    // JSON document and the heatmaps need the units kept.
+    // JSON document, the pictures and the report need the units kept.
     LotRun lot;
     const bool stdout_taken = json_to_stdout || (o.csv && *o.csv == "-") || (o.jsonl && *o.jsonl == "-");
-    if (!run_lot(o, plugin, o.lsc_record ? &given_record : nullptr, o.json || o.png_dir, stdout_taken, outputs, lot,
-                 error))
+    const bool keep_units = o.json || o.png_dir || o.svg_dir || o.html_dir;
+    if (!run_lot(o, plugin, o.lsc_record ? &given_record : nullptr, keep_units, stdout_taken, outputs, lot, error))
         return fail(lot.exit_status, error);
-    std::vector<const UnitReport*> units;
-    for (const UnitResult& u : lot.kept)
-        if (u.report)
-            units.push_back(&*u.report);
     const bool several = lot.summary.units() > 1;
 
-    std::vector<std::vector<PictureInfo>> pictures(units.size());
-    if (o.png_dir) {
-        std::vector<std::string> files;
-        for (const UnitReport* unit : units)
-            files.push_back(unit->file);
-        const std::vector<std::string> names = unit_file_names(files, NAME_MAX - kLongestPictureSuffix);
-        for (size_t i = 0; i < units.size(); ++i)
-            for (Picture& picture : unit_pictures(*units[i], *o.png_dir, names[i], o.png_table)) {
-                std::string bytes;
-                OutputFile* file = outputs.create(picture.info.file, error);
-                if (file == nullptr || !png_file_bytes(picture.image, bytes, error))
-                    return fail_file(picture.info.file, error);
-                // A full disk ends the run here, not after every picture is drawn.
-                if (!file->write(bytes))
-                    return fail_file(picture.info.file, file->failure());
-                pictures[i].push_back(picture.info);
-            }
+    std::vector<std::string> files;
+    for (const UnitResult& u : lot.kept)
+        files.push_back(u.file);
+    const std::vector<std::string> names = unit_file_names(files, NAME_MAX - kLongestPictureSuffix);
+    const LotView view = lot_view_of(lot.kept, lot.limits, names);
+    ViewSettings views;
+    views.rolloff_table = o.png_table;
+    if (o.scale_lot)
+        views.lot = lot_scales(unit_reports(view), o.png_table);
+
+    // Pictures per kept unit (none for a unit that could not be read),
+    // encoded on -j threads; this thread writes them, each into its
+    // format's folder as <prefix><suffix>.<ext>.
+    std::vector<std::vector<PictureInfo>> pictures(lot.kept.size());
+    std::vector<PictureInfo> lot_pictures;
+    std::vector<PictureFormat> formats;
+    if (o.png_dir)
+        formats.push_back(PictureFormat::Png);
+    if (o.svg_dir)
+        formats.push_back(PictureFormat::Svg);
+    FirstFailure failure;
+    auto write_pictures = [&](const std::vector<EncodedPicture>& encoded, const std::string& prefix,
+                              std::vector<PictureInfo>& written) {
+        for (const EncodedPicture& e : encoded) {
+            const std::string& dir = e.format == PictureFormat::Png ? *o.png_dir : *o.svg_dir;
+            const std::string path = dir + "/" + prefix + e.suffix + "." + picture_extension(e.format);
+            std::string reason = e.error;
+            OutputFile* file = reason.empty() ? outputs.create(path, reason) : nullptr;
+            if (file == nullptr)
+                return failure.set(path, reason);
+            // A full disk ends the run here, not after every picture is drawn.
+            if (!file->write(e.bytes))
+                return failure.set(path, file->failure());
+            written.push_back(PictureInfo{e.view, path, e.width, e.height});
+        }
+    };
+    if (!formats.empty()) {
+        parallel_batches<std::vector<EncodedPicture>>(
+            view.units.size(), o.jobs,
+            [&](size_t i) {
+                const UnitReport* report = view.units[i].report;
+                return report != nullptr ? encode_drawings(unit_drawings(*report, views), formats)
+                                         : std::vector<EncodedPicture>();
+            },
+            [&](size_t i, const std::vector<EncodedPicture>& encoded) {
+                if (!failure.failed())
+                    write_pictures(encoded, names[i] + "-", pictures[i]);
+            });
+        if (several && !failure.failed())
+            write_pictures(encode_drawings(lot_drawings(view), formats), "", lot_pictures);
+        if (failure.failed())
+            return fail_file(failure.path(), failure.reason());
+    }
+
+    if (o.html_dir) {
+        HtmlReportSettings html;
+        html.dir = *o.html_dir;
+        html.title = format("zandrel-inspect lot report: %zu unit%s, mode %dx%d, crc_flags 0x%02X, limits: %s",
+                            view.units.size(), view.units.size() == 1 ? "" : "s", o.width, o.height, o.crc_flags,
+                            lot.limits.source.c_str());
+        html.views = views;
+        html.jobs = o.jobs;
+        std::string failed_path;
+        if (!write_html_report(view, html, outputs, failed_path, error))
+            return fail_file(failed_path, error);
     }
 
     std::string json_text;
@@ -187,10 +219,9 @@ int inspect(const Options& o)
         document["tool"] = "zandrel-inspect";
         document["plugin"] = plugin.path;
         document["units"] = nlohmann::ordered_json::array();
-        size_t next = 0;
-        for (const UnitResult& u : lot.kept) {
-            nlohmann::ordered_json unit =
-                u.report ? json_unit(*u.report, pictures[next++]) : nlohmann::ordered_json::object();
+        for (size_t k = 0; k < lot.kept.size(); ++k) {
+            const UnitResult& u = lot.kept[k];
+            nlohmann::ordered_json unit = u.report ? json_unit(*u.report, pictures[k]) : nlohmann::ordered_json::object();
             unit["file"] = u.file;
             unit["verdict"] = unit_status_name(u.verdict.status);
             unit["failed_limits"] = nlohmann::ordered_json::array();
@@ -202,6 +233,8 @@ int inspect(const Options& o)
         }
         if (several)
             document["summary"] = json_summary(lot.summary);
+        if (!lot_pictures.empty())
+            document["lot_pictures"] = json_pictures(lot_pictures);
         json_text = document.dump(1) + "\n";
         json_file->write(json_text);
     }

@@ -117,7 +117,7 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv)
     app.get_formatter()->column_width(28);
 
     std::string crc_text, mode_text, sample_text;
-    std::string plugin, actuator, lsc_record, json, png_dir;
+    std::string plugin, actuator, lsc_record, json, png_dir, svg_dir, html_dir;
     app.add_option("images", o.images, "EEPROM images or folders of them ('-': standard input)")
         ->type_name("IMAGE...");
     app.add_option("--plugin", plugin, "plug-in library to load (default: the one built with the tool)")
@@ -134,9 +134,18 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv)
     app.add_option("--json", json, "write every figure and the full tables as JSON ('-': standard output)")
         ->type_name("FILE");
     app.add_option("--png", png_dir, "write heatmaps of the meshes, ratios and a corrected table")->type_name("DIR");
-    app.add_option("--png-table", o.png_table, "rolloff table shown in the heatmaps (default 0)")
+    app.add_option("--svg", svg_dir, "write the same pictures as SVG, labels as text")->type_name("DIR");
+    app.add_option("--html", html_dir,
+                   "write the lot report: index.html with a sortable table, the lot's plots, a page per unit")
+        ->type_name("DIR");
+    app.add_option("--png-table", o.png_table, "rolloff table shown in the heatmaps, PNG or SVG (default 0)")
         ->type_name("0..11")
         ->check(CLI::Range(0, LSC_ROLLOFF_TABLE_COUNT - 1));
+    std::string scale_text = "unit";
+    app.add_option("--scale", scale_text,
+                   "colour range of the heatmaps: each unit's own, or the lot's so colours compare (default unit)")
+        ->type_name("unit|lot")
+        ->check(CLI::IsMember({"unit", "lot"}));
     app.add_option("--sample", sample_text, "write a synthetic image of that maker instead (with -o)")
         ->type_name("qorin|velta")
         ->check(CLI::IsMember({"qorin", "velta"}));
@@ -157,7 +166,7 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv)
     app.add_option("--report", report_text, "standard output: every report (default), the summary and the bad units, or nothing")
         ->type_name("full|summary|none")
         ->check(CLI::IsMember({"full", "summary", "none"}));
-    app.add_option("-j,--jobs", jobs, "units inspected at once (default: every core)")
+    app.add_option("-j,--jobs", jobs, "units inspected and pictures drawn at once (default: every core)")
         ->type_name("N")
         ->check(CLI::Range(1u, 1024u));
     app.add_flag("--version", o.version, "print the tool's version and the plug-in it loads, and exit");
@@ -195,6 +204,11 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv)
         o.json = json;
     if (given("--png"))
         o.png_dir = png_dir;
+    if (given("--svg"))
+        o.svg_dir = svg_dir;
+    if (given("--html"))
+        o.html_dir = html_dir;
+    o.scale_lot = scale_text == "lot";
     if (given("--files-from"))
         o.files_from = files_from;
     if (given("--limits"))

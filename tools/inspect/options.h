@@ -44,7 +44,11 @@ struct Options {
     bool all_slots = false;
     std::optional<std::string> json; // "-" for standard output
     std::optional<std::string> png_dir;
+    std::optional<std::string> svg_dir; // the same pictures as SVG
+    std::optional<std::string> html_dir; // the lot report
     int png_table = 0;
+    // --scale lot: every unit's heatmap of one kind on the lot's colour range.
+    bool scale_lot = false;
     // The lot.
     std::optional<std::string> files_from; // "-" for standard input
     std::optional<std::string> limits_file; // none: the built-in default limits

@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "plot/heatmap.h"
+#include "plot/line_plot.h"
 #include "text_format.h"
 
 namespace zandrel_inspect {
 
 namespace {
+
+using zandrel_plot::HeatmapPanel;
+using zandrel_plot::HeatmapView;
 
 template <size_t N>
 HeatmapPanel panel(const std::string& title, int columns, int rows, const std::array<float, N>& values)
@@ -20,33 +25,70 @@ HeatmapPanel panel(const std::string& title, int columns, int rows, const std::a
     return p;
 }
 
-std::string channel_title(int c)
+template <size_t N>
+void widen(ColourRange& range, const std::array<std::array<float, N>, kChannels>& planes, int count)
 {
-    return format("channel %d", c);
+    for (const auto& plane : planes)
+        for (int i = 0; i < count; ++i) {
+            const float v = plane[static_cast<size_t>(i)];
+            if (!std::isfinite(v))
+                continue;
+            range.low = range.set ? std::min(range.low, v) : v;
+            range.high = range.set ? std::max(range.high, v) : v;
+            range.set = true;
+        }
 }
 
-// The range of the finite values of both meshes, for a shared colour scale.
-void shared_scale(const FullPlanes& a, const FullPlanes& b, HeatmapView& view)
+void apply(const ColourRange& range, HeatmapView& view)
 {
-    bool any = false;
-    for (const FullPlanes* planes : {&a, &b})
-        for (const auto& plane : *planes)
-            for (float v : plane) {
-                if (!std::isfinite(v))
-                    continue;
-                view.scale_low = any ? std::min(view.scale_low, v) : v;
-                view.scale_high = any ? std::max(view.scale_high, v) : v;
-                any = true;
+    view.fixed_scale = range.set && range.high > range.low;
+    view.scale_low = range.low;
+    view.scale_high = range.high;
+}
+
+// The plane's gain at a point between nodes, by bilinear interpolation;
+// `column` in 0 .. 16, `row` in 0 .. 12.
+double gain_at(const std::array<float, kFullNodes>& plane, double column, double row)
+{
+    const int c0 = std::min(ROLLOFF_FULL_MESH_COLUMNS - 2, static_cast<int>(column));
+    const int r0 = std::min(ROLLOFF_FULL_MESH_ROWS - 2, static_cast<int>(row));
+    const double fc = column - c0, fr = row - r0;
+    auto at = [&plane](int c, int r) { return static_cast<double>(plane[static_cast<size_t>(c + r * ROLLOFF_FULL_MESH_COLUMNS)]); };
+    return (at(c0, r0) * (1 - fc) + at(c0 + 1, r0) * fc) * (1 - fr) + (at(c0, r0 + 1) * (1 - fc) + at(c0 + 1, r0 + 1) * fc) * fr;
+}
+
+// Falloff profiles of the 17 x 13 meshes: along the centre row (row 6,
+// the 17 nodes) and along the diagonal from node (0, 0) to node (16, 12),
+// sampled at 17 points, both through the centre node (8, 6). x runs from
+// -1 at the first node to 1 at the last, 0 at the centre.
+zandrel_plot::LinePlotView profile_view(const UnitReport& u, const ChannelNames& channels)
+{
+    constexpr int kSamples = ROLLOFF_FULL_MESH_COLUMNS;
+    constexpr int kCentreRow = ROLLOFF_FULL_MESH_ROWS / 2;
+    zandrel_plot::LinePlotView view;
+    view.title = "Falloff profiles of the lens-shading meshes, unit (solid) and golden (dashed)";
+    view.y_title = "gain (1 = 4095)";
+    zandrel_plot::LinePanel row{"Centre row (row 6)", "position along the row (\u22121 left edge, 1 right edge)", {}};
+    zandrel_plot::LinePanel diagonal{"Diagonal, node (0, 0) to (16, 12)",
+                                     "position along the diagonal (\u22121 top left, 1 bottom right)", {}};
+    for (int c = 0; c < kChannels; ++c)
+        for (const auto* mesh : {&u.unit_mesh, &u.golden_mesh}) {
+            const bool golden = mesh == &u.golden_mesh;
+            zandrel_plot::Line along_row{channels[c] + (golden ? " golden" : " unit"), c, golden, {}, {}};
+            zandrel_plot::Line along_diagonal = along_row;
+            for (int i = 0; i < kSamples; ++i) {
+                const double t = static_cast<double>(i) / (kSamples - 1);
+                along_row.x.push_back(2 * t - 1);
+                along_row.y.push_back((*mesh)[c][static_cast<size_t>(i + kCentreRow * ROLLOFF_FULL_MESH_COLUMNS)]);
+                along_diagonal.x.push_back(2 * t - 1);
+                along_diagonal.y.push_back(
+                    gain_at((*mesh)[c], t * (ROLLOFF_FULL_MESH_COLUMNS - 1), t * (ROLLOFF_FULL_MESH_ROWS - 1)));
             }
-    view.fixed_scale = any && view.scale_high > view.scale_low;
-}
-
-Picture render(const std::string& name, const std::string& path, const HeatmapView& view)
-{
-    Picture picture;
-    picture.image = render_heatmap(view);
-    picture.info = PictureInfo{name, path, picture.image.width, picture.image.height};
-    return picture;
+            row.lines.push_back(along_row);
+            diagonal.lines.push_back(along_diagonal);
+        }
+    view.panels = {row, diagonal};
+    return view;
 }
 
 std::string who(const UnitReport& u)
@@ -55,6 +97,18 @@ std::string who(const UnitReport& u)
 }
 
 } // namespace
+
+LotScales lot_scales(const std::vector<const UnitReport*>& units, int rolloff_table)
+{
+    LotScales scales;
+    for (const UnitReport* u : units) {
+        widen(scales.mesh, u->unit_mesh, kFullNodes);
+        widen(scales.mesh, u->golden_mesh, kFullNodes);
+        widen(scales.ratio, u->ratio, kModeNodes);
+        widen(scales.rolloff, u->rolloff_after[static_cast<size_t>(rolloff_table)].mode, kModeNodes);
+    }
+    return scales;
+}
 
 std::string file_stem(const std::string& path)
 {
@@ -66,57 +120,87 @@ std::string file_stem(const std::string& path)
     return name.empty() ? "unit" : name;
 }
 
-std::vector<Picture> unit_pictures(const UnitReport& u, const std::string& folder, const std::string& stem,
-                                   int rolloff_table)
+std::vector<UnitDrawing> unit_drawings(const UnitReport& u, const ViewSettings& s)
 {
-    const std::string base = folder + "/" + stem;
-    std::vector<Picture> pictures;
+    std::vector<UnitDrawing> drawings;
+    const char* scope = s.lot ? "; colours on the lot's range" : "";
+
+    // Unit and golden mesh share one colour scale: the unit's and the
+    // golden's range together, or the lot's.
+    ColourRange mesh_range;
+    widen(mesh_range, u.unit_mesh, kFullNodes);
+    widen(mesh_range, u.golden_mesh, kFullNodes);
+    if (s.lot)
+        mesh_range = s.lot->mesh;
 
     HeatmapView unit;
-    unit.title = "Unit lens-shading mesh (EEPROM), 17x13 nodes per channel";
-    unit.subtitle = who(u) + "; gain = value / 4095";
-    unit.value_label = "gain";
+    unit.title = "Unit lens-shading mesh (EEPROM), 17 \u00d7 13 nodes per channel";
+    unit.subtitle = who(u) + "; gain = value / 4095" + scope;
+    unit.value_label = "gain (1 = 4095)";
     unit.decimals = 2;
-    shared_scale(u.unit_mesh, u.golden_mesh, unit);
+    apply(mesh_range, unit);
     for (int c = 0; c < kChannels; ++c)
-        unit.panels.push_back(panel(channel_title(c), ROLLOFF_FULL_MESH_COLUMNS, ROLLOFF_FULL_MESH_ROWS, u.unit_mesh[c]));
-    pictures.push_back(render("unit_mesh", base + "-unit-mesh.png", unit));
+        unit.panels.push_back(panel(s.channels[c], ROLLOFF_FULL_MESH_COLUMNS, ROLLOFF_FULL_MESH_ROWS, u.unit_mesh[c]));
+    drawings.push_back({"unit_mesh", "unit-mesh", zandrel_plot::heatmap_drawing(unit)});
 
     HeatmapView golden = unit;
-    golden.title = "Golden lens-shading mesh (host record), 17x13 nodes per channel";
-    golden.subtitle = who(u) + "; gain = table value / 4095; same colours as the unit mesh";
+    golden.title = "Golden lens-shading mesh (host record), 17 \u00d7 13 nodes per channel";
+    golden.subtitle = who(u) + "; gain = table value / 4095; same colours as the unit mesh" + scope;
     golden.panels.clear();
     for (int c = 0; c < kChannels; ++c)
         golden.panels.push_back(
-            panel(channel_title(c), ROLLOFF_FULL_MESH_COLUMNS, ROLLOFF_FULL_MESH_ROWS, u.golden_mesh[c]));
-    pictures.push_back(render("golden_mesh", base + "-golden-mesh.png", golden));
+            panel(s.channels[c], ROLLOFF_FULL_MESH_COLUMNS, ROLLOFF_FULL_MESH_ROWS, u.golden_mesh[c]));
+    drawings.push_back({"golden_mesh", "golden-mesh", zandrel_plot::heatmap_drawing(golden)});
 
     HeatmapView ratio;
-    ratio.title = "Golden/unit ratio at the sensor mode's 13x10 mesh";
-    ratio.subtitle = who(u) + format("; mode %dx%d; red above 1, blue below", u.width, u.height);
-    ratio.value_label = "ratio";
+    ratio.title = "Golden/unit ratio at the sensor mode's 13 \u00d7 10 mesh";
+    ratio.subtitle = who(u) + format("; mode %dx%d; red above 1, blue below", u.width, u.height) + scope;
+    ratio.value_label = "ratio (golden / unit)";
     ratio.decimals = 3;
     ratio.diverging = true;
     ratio.centre = 1.0f;
+    if (s.lot)
+        apply(s.lot->ratio, ratio);
     for (int c = 0; c < kChannels; ++c)
-        ratio.panels.push_back(panel(channel_title(c), ROLLOFF_MODE_MESH_COLUMNS, ROLLOFF_MODE_MESH_ROWS, u.ratio[c]));
-    pictures.push_back(render("ratio", base + "-ratio.png", ratio));
+        ratio.panels.push_back(panel(s.channels[c], ROLLOFF_MODE_MESH_COLUMNS, ROLLOFF_MODE_MESH_ROWS, u.ratio[c]));
+    drawings.push_back({"ratio", "ratio", zandrel_plot::heatmap_drawing(ratio)});
 
     HeatmapView table;
-    const RolloffTable& t = u.rolloff_after[static_cast<size_t>(rolloff_table)];
-    table.title = format("Rolloff table %d %s, entries 0-129 (13x10)", rolloff_table,
+    const RolloffTable& t = u.rolloff_after[static_cast<size_t>(s.rolloff_table)];
+    table.title = format("Rolloff table %d %s, entries 0-129 (13 \u00d7 10)", s.rolloff_table,
                          u.lsc_applied ? "after the correction" : "as the host filled it (slot 5 not called)");
     Range all;
     for (int c = 0; c < kChannels; ++c)
         merge_range(all, range_of(t.mode[c].data(), kModeNodes));
     table.subtitle = who(u) + format("; header 0x%08X; smallest gain %s", t.header,
-                                     all.finite > 0 ? number_text(all.min, 4).c_str() : "none finite");
-    table.value_label = "gain";
+                                     all.finite > 0 ? number_text(all.min, 4).c_str() : "none finite") +
+                     scope;
+    table.value_label = "gain (1 = no change)";
     table.decimals = 2;
+    if (s.lot)
+        apply(s.lot->rolloff, table);
     for (int c = 0; c < kChannels; ++c)
-        table.panels.push_back(panel(channel_title(c), ROLLOFF_MODE_MESH_COLUMNS, ROLLOFF_MODE_MESH_ROWS, t.mode[c]));
-    pictures.push_back(render("rolloff_table", base + format("-rolloff-%d.png", rolloff_table), table));
-    return pictures;
+        table.panels.push_back(panel(s.channels[c], ROLLOFF_MODE_MESH_COLUMNS, ROLLOFF_MODE_MESH_ROWS, t.mode[c]));
+    drawings.push_back(
+        {"rolloff_table", format("rolloff-%d", s.rolloff_table), zandrel_plot::heatmap_drawing(table)});
+
+    zandrel_plot::LinePlotView profile = profile_view(u, s.channels);
+    profile.subtitle = who(u) + "; a gain undoes the lens's falloff, so it rises towards the edges";
+    drawings.push_back({"profile", "profile", zandrel_plot::line_plot_drawing(profile)});
+    return drawings;
+}
+
+std::vector<EncodedPicture> encode_drawings(const std::vector<UnitDrawing>& drawings,
+                                            const std::vector<zandrel_plot::PictureFormat>& formats)
+{
+    std::vector<EncodedPicture> encoded;
+    for (zandrel_plot::PictureFormat format : formats)
+        for (const UnitDrawing& d : drawings) {
+            EncodedPicture e{d.view, d.suffix, format, d.drawing.width, d.drawing.height, {}, {}};
+            zandrel_plot::encode_drawing(d.drawing, format, e.bytes, e.error);
+            encoded.push_back(std::move(e));
+        }
+    return encoded;
 }
 
 } // namespace zandrel_inspect

@@ -1,6 +1,8 @@
 #include "output_set.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -250,14 +252,23 @@ bool OutputSet::stage(OutputFile& file, std::string& error)
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string temp = folder + kTempPrefix + temp_letters();
+        // Signals wait while the file is created and registered: one that
+        // came in between would leave the file behind.
+        sigset_t all, previous;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &previous);
         const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int open_errno = errno;
+        CleanupEntry* cleanup = fd >= 0 ? register_temporary_file(temp) : nullptr;
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         if (fd < 0) {
+            errno = open_errno;
             if (errno == EEXIST)
                 continue;
             error = "cannot write: " + errno_text();
             return false;
         }
-        file.cleanup_ = register_temporary_file(temp);
+        file.cleanup_ = cleanup;
         file.temp_ = temp;
         file.fd_ = fd;
         // The new file keeps the permissions of the one it replaces; a new

@@ -1,0 +1,261 @@
+// The lot report as a user opens it: in headless Chromium (Debian's, driven
+// by playwright-core, html/check_report.js), with no console error and no
+// network request, one row per unit, failing units marked, sorting and the
+// verdict filter working, pictures that load. Screenshots stay in the build
+// folder. Skipped, with the reason, where Node, Chromium or playwright-core
+// is missing.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "html_pages.h"
+#include "html_text.h"
+#include "plot/canvas.h"
+#include "plot/histogram.h"
+#include "tool_runner.h"
+
+namespace {
+
+using nlohmann::json;
+using namespace zandrel_inspect;
+
+bool exists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// Why the browser cannot run here, or empty.
+std::string browser_missing()
+{
+    if (std::system("command -v node >/dev/null 2>&1") != 0)
+        return "node is not installed (Debian's nodejs)";
+    if (!exists("/usr/bin/chromium"))
+        return "/usr/bin/chromium is not installed (Debian's chromium)";
+    if (!exists(std::string(ZANDREL_HTML_CHECK_DIR) + "/node_modules/playwright-core"))
+        return "playwright-core is not installed: npm ci in tests/tools/html";
+    return "";
+}
+
+json open_in_chromium(const std::string& page, const std::string& screenshot, const std::string& sort_column = "",
+                      const std::string& search = "")
+{
+    const std::string command = "cd '" + std::string(ZANDREL_HTML_CHECK_DIR) + "' && node check_report.js '" + page +
+                                "' '" + screenshot + "'" + (sort_column.empty() ? "" : " '" + sort_column + "' '" + search + "'");
+    std::FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    for (size_t n; pipe != nullptr && (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;)
+        out.append(buf, n);
+    const int status = pipe != nullptr ? pclose(pipe) : -1;
+    EXPECT_EQ(status, 0) << command;
+    return json::parse(out.empty() ? "{}" : out);
+}
+
+std::string screenshot_path(const char* name)
+{
+    return std::string(ZANDREL_SCREENSHOT_DIR) + "/" + name;
+}
+
+UnitView unit(const char* name, UnitStatus status, double wb_ratio1, const char* maker)
+{
+    UnitView u;
+    u.file = std::string("lot/") + name;
+    u.name = name;
+    u.verdict.status = status;
+    u.maker = maker;
+    u.figures = {wb_ratio1};
+    if (status == UnitStatus::Fail)
+        u.verdict.failed = {{"wb_ratio1", wb_ratio1, 0.9, INFINITY, "wb_ratio1 " + std::to_string(wb_ratio1) + " below 0.9"}};
+    if (status == UnitStatus::Error)
+        u.verdict.error = "image is 100 bytes long (raw binary); it must hold at least 4288 bytes";
+    return u;
+}
+
+// A lot of every verdict, a unit whose figure is not finite, and a plot.
+LotView mixed_lot()
+{
+    LotView lot;
+    lot.figures = {{"wb_ratio1", "ratio", 0.9, {}, true}};
+    lot.units = {unit("u3.bin", UnitStatus::Pass, 1.02, "QORIN"), unit("u1.bin", UnitStatus::Fail, 0.85, "VELTA"),
+                 unit("u5.bin", UnitStatus::Error, NAN, ""),       unit("u2.bin", UnitStatus::Pass, 0.97, "QORIN"),
+                 unit("u4.bin", UnitStatus::Fail, 0.70, "QORIN")};
+    return lot;
+}
+
+TEST(HtmlReport, TableSortsFiltersAndMarksFailingUnitsInChromium)
+{
+    const std::string missing = browser_missing();
+    if (!missing.empty())
+        GTEST_SKIP() << missing;
+    TempDir dir;
+    zandrel_plot::HistogramView h;
+    h.title = "wb_ratio1";
+    h.x_title = "wb_ratio1 (ratio)";
+    h.values = {1.02, 0.85, 0.97, 0.70};
+    h.failing = {false, true, false, true};
+    h.low = 0.9;
+    std::string svg, error;
+    ASSERT_TRUE(zandrel_plot::encode_drawing(zandrel_plot::histogram_drawing(h), zandrel_plot::PictureFormat::Svg, svg,
+                                             error));
+    const LotView lot = mixed_lot();
+    write_text(dir.file("index.html"), index_page(lot, {inline_svg(svg, "p0-"), inline_svg(svg, "p1-")}, "A lot"));
+
+    const json r = open_in_chromium(dir.file("index.html"), screenshot_path("lot-report-mixed.png"), "wb_ratio1", "u4");
+    EXPECT_EQ(r["consoleErrors"], json::array());
+    EXPECT_EQ(r["requests"], json::array());
+    ASSERT_EQ(r["rows"].size(), lot.units.size());
+    static const struct {
+        const char* unit;
+        const char* verdict;
+        bool marked;
+    } kRows[] = {{"u3.bin", "pass", false}, {"u1.bin", "fail", true}, {"u5.bin", "error", true},
+                 {"u2.bin", "pass", false}, {"u4.bin", "fail", true}};
+    for (size_t i = 0; i < lot.units.size(); ++i) {
+        SCOPED_TRACE(kRows[i].unit);
+        const json& row = r["rows"][i];
+        EXPECT_EQ(row["unit"], kRows[i].unit);
+        EXPECT_EQ(row["class"], kRows[i].verdict);
+        EXPECT_EQ(row["verdict"], kRows[i].verdict);
+        // A coloured bar before the unit's name; none for a pass.
+        EXPECT_EQ(row["mark"] != "rgb(204, 204, 204)", kRows[i].marked) << row["mark"];
+    }
+    EXPECT_EQ(r["rows"][1]["mark"], "rgb(204, 26, 26)");
+    // Ascending, then descending; the unit without a value last both times.
+    EXPECT_EQ(r["sortedOnce"], json({"u4.bin", "u1.bin", "u2.bin", "u3.bin", "u5.bin"}));
+    EXPECT_EQ(r["sortedTwice"], json({"u3.bin", "u2.bin", "u1.bin", "u4.bin", "u5.bin"}));
+    EXPECT_EQ(r["filtered"]["pass"], json({"pass", "pass"}));
+    EXPECT_EQ(r["filtered"]["fail"], json({"fail", "fail"}));
+    EXPECT_EQ(r["filtered"]["error"], json({"error"}));
+    EXPECT_EQ(r["filtered"]["all"].size(), 5u);
+    EXPECT_EQ(r["searched"], json({"u4.bin"}));
+    EXPECT_EQ(r["shownText"], "1 of 5 units shown");
+}
+
+TEST(HtmlReport, ToolReportOpensOfflineWithItsPicturesInChromium)
+{
+    const std::string missing = browser_missing();
+    if (!missing.empty())
+        GTEST_SKIP() << missing;
+    TempDir dir;
+    // VELTA's sample has wb_ratio1 0.5783, QORIN's 0.5761: a limit between
+    // fails one; a file too short to be an image is an error unit.
+    write_text(dir.file("limits.toml"), "[figures.wb_ratio1]\nmax = 0.578\nreason = \"between the samples\"\n");
+    write_bytes(dir.file("short.bin"), std::vector<uint8_t>(100, 0));
+    const ToolRun run = run_tool({"--html", dir.file("report"), "-j", "2", "--report", "none", "--limits",
+                                  dir.file("limits.toml"), sample_path("qorin.bin"), sample_path("velta.bin"),
+                                  dir.file("short.bin")});
+    EXPECT_EQ(run.status, 1) << run.err; // a unit could not be read
+
+    const json index = open_in_chromium(dir.file("report/index.html"), screenshot_path("lot-report.png"), "unit", "velta");
+    EXPECT_EQ(index["consoleErrors"], json::array());
+    EXPECT_EQ(index["requests"], json::array());
+    ASSERT_EQ(index["rows"].size(), 3u);
+    static const struct {
+        const char* unit;
+        const char* verdict;
+        const char* mark;
+    } kRows[] = {{"qorin.bin", "pass", "rgb(204, 204, 204)"},
+                 {"velta.bin", "fail", "rgb(204, 26, 26)"},
+                 {"short.bin", "error", "rgb(119, 119, 119)"}};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(kRows[i].unit);
+        EXPECT_EQ(index["rows"][i]["unit"], kRows[i].unit);
+        EXPECT_EQ(index["rows"][i]["class"], kRows[i].verdict);
+        EXPECT_EQ(index["rows"][i]["mark"], kRows[i].mark);
+    }
+    EXPECT_EQ(index["sortedOnce"], json({"qorin.bin", "short.bin", "velta.bin"}));
+    EXPECT_EQ(index["sortedTwice"], json({"velta.bin", "short.bin", "qorin.bin"}));
+    EXPECT_EQ(index["filtered"]["fail"], json({"fail"}));
+    EXPECT_EQ(index["searched"], json({"velta.bin"}));
+
+    // The unit's page, in its units/NNN folder, and its five pictures.
+    const json page = open_in_chromium(dir.file("report/units/000/velta.bin.html"), screenshot_path("unit-page.png"));
+    EXPECT_EQ(page["consoleErrors"], json::array());
+    EXPECT_EQ(page["requests"], json::array());
+    ASSERT_EQ(page["images"].size(), 5u);
+    for (const json& image : page["images"]) {
+        SCOPED_TRACE(image["src"].get<std::string>());
+        EXPECT_TRUE(image["loaded"].get<bool>());
+        EXPECT_EQ(image["src"].get<std::string>().rfind("velta.bin/", 0), 0u);
+    }
+}
+
+TEST(HtmlPages, UnitsGoInFoldersOfAHundred)
+{
+    static const struct {
+        size_t index;
+        const char* path;
+    } kCases[] = {{0, "units/000/a b#.bin.html"},  {99, "units/000/a b#.bin.html"},  {100, "units/001/a b#.bin.html"},
+                  {999, "units/009/a b#.bin.html"}, {12345, "units/123/a b#.bin.html"}};
+    UnitView u;
+    u.name = "a b#.bin";
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.index);
+        EXPECT_EQ(unit_page_path(u, c.index), c.path);
+    }
+}
+
+TEST(HtmlPages, BigLotsLinkPagesOnlyForUnitsThatDoNotPass)
+{
+    static const struct {
+        const char* name;
+        size_t units;
+        size_t links; // units 0, 1 and 2 fail, error and fail; the rest pass
+    } kCases[] = {{"at the limit: every unit", kAllPagesLimit, kAllPagesLimit},
+                  {"one more: only fail and error", kAllPagesLimit + 1, 3}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        LotView lot;
+        lot.figures = {{"wb_ratio1", "ratio", {}, {}, true}};
+        for (size_t i = 0; i < c.units; ++i)
+            lot.units.push_back(unit(("u" + std::to_string(i)).c_str(),
+                                     i == 1 ? UnitStatus::Error : i == 0 || i == 2 ? UnitStatus::Fail : UnitStatus::Pass, 1.0,
+                                     "QORIN"));
+        size_t with_page = 0;
+        for (const UnitView& u : lot.units)
+            with_page += has_unit_page(lot, u);
+        EXPECT_EQ(with_page, c.links);
+        const std::string page = index_page(lot, {}, "lot");
+        size_t links = 0, rows = 0;
+        for (size_t at = 0; (at = page.find("<td><a href=\"units/", at)) != std::string::npos; ++at)
+            ++links;
+        for (size_t at = 0; (at = page.find("<tr class=", at)) != std::string::npos; ++at)
+            ++rows;
+        EXPECT_EQ(links, c.links);
+        EXPECT_EQ(rows, c.units); // every unit keeps its row
+    }
+}
+
+TEST(HtmlText, EscapesAndEncodes)
+{
+    static const struct {
+        const char* name;
+        const char* text;
+        const char* escaped;
+        const char* url;
+    } kCases[] = {
+        {"plain", "u1.bin", "u1.bin", "u1.bin"},
+        {"markup", "<b>&\"'", "&lt;b&gt;&amp;&quot;&#39;", "%3Cb%3E%26%22%27"},
+        {"URL specials stay in the name", "a#1?.bin", "a#1?.bin", "a%231%3F.bin"},
+        {"spaces and folders", "units/000/a b.html", "units/000/a b.html", "units/000/a%20b.html"},
+        {"UTF-8 bytes", "\xc3\xa9", "\xc3\xa9", "%C3%A9"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(html_escaped(c.text), c.escaped);
+        EXPECT_EQ(url_path(c.text), c.url);
+    }
+    // Two pictures on one page keep their ids apart.
+    const std::string svg = "<?xml version=\"1.0\"?>\n<svg><clipPath id=\"clip1\"/><g clip-path=\"url(#clip1)\"/>"
+                            "<use xlink:href=\"#glyph0\"/></svg>";
+    EXPECT_EQ(inline_svg(svg, "p2-"),
+              "\n<svg><clipPath id=\"p2-clip1\"/><g clip-path=\"url(#p2-clip1)\"/><use xlink:href=\"#p2-glyph0\"/></svg>");
+}
+
+} // namespace

@@ -1,0 +1,132 @@
+#include "fonts.h"
+
+#include <cairo-ft.h>
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include <unistd.h>
+#include FT_FREETYPE_H
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace zandrel_plot {
+
+namespace {
+
+struct FontFile {
+    std::string path;
+    int index = 0;
+};
+
+// The files fontconfig picks for the family, regular and bold.
+struct FontFiles {
+    FontFile style[2];
+    bool found = false;
+};
+
+// Where Debian's fonts-dejavu-core puts the faces. Taken without asking
+// fontconfig, which is slower to start and keeps memory it never frees.
+const char* const kPackagedFiles[2] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                       "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"};
+
+const FontFiles& font_files()
+{
+    static FontFiles files;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (access(kPackagedFiles[0], R_OK) == 0 && access(kPackagedFiles[1], R_OK) == 0) {
+            for (int bold = 0; bold < 2; ++bold)
+                files.style[bold].path = kPackagedFiles[bold];
+            files.found = true;
+            return;
+        }
+        bool all = true;
+        for (int bold = 0; bold < 2; ++bold) {
+            const std::string name = std::string(kFontFamily) + (bold ? ":weight=bold" : ":weight=regular");
+            FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(name.c_str()));
+            FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+            FcDefaultSubstitute(pattern);
+            FcResult result = FcResultNoMatch;
+            FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+            FcChar8* file = nullptr;
+            if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+                files.style[bold].path = reinterpret_cast<const char*>(file);
+                FcPatternGetInteger(match, FC_INDEX, 0, &files.style[bold].index);
+            } else {
+                all = false;
+            }
+            if (match != nullptr)
+                FcPatternDestroy(match);
+            FcPatternDestroy(pattern);
+        }
+        files.found = all;
+    });
+    return files;
+}
+
+// One thread's faces. Sets are never freed: a thread that ends hands its
+// set back for the next one, so no face cairo may still hold in its caches
+// goes away, and the number of sets stays the number of threads that drew
+// at once.
+struct FontSet {
+    FT_Library library = nullptr;
+    cairo_font_face_t* face[2] = {nullptr, nullptr};
+};
+
+std::mutex pool_mutex;
+// Reached from a global so that leak checkers see the sets as kept.
+std::vector<FontSet*>* idle_sets = new std::vector<FontSet*>;
+
+FontSet* new_font_set()
+{
+    const FontFiles& files = font_files();
+    if (!files.found)
+        return nullptr;
+    FontSet* set = new FontSet;
+    if (FT_Init_FreeType(&set->library) != 0) {
+        delete set;
+        return nullptr;
+    }
+    for (int bold = 0; bold < 2; ++bold) {
+        FT_Face face = nullptr;
+        if (FT_New_Face(set->library, files.style[bold].path.c_str(), files.style[bold].index, &face) != 0)
+            return set; // the missing style falls back to cairo's lookup
+        set->face[bold] = cairo_ft_font_face_create_for_ft_face(face, 0);
+    }
+    return set;
+}
+
+struct Lease {
+    FontSet* set = nullptr;
+    bool tried = false;
+    ~Lease()
+    {
+        if (set == nullptr)
+            return;
+        std::lock_guard<std::mutex> lock(pool_mutex);
+        idle_sets->push_back(set);
+    }
+};
+
+} // namespace
+
+cairo_font_face_t* thread_font_face(bool bold)
+{
+    thread_local Lease lease;
+    if (!lease.tried) {
+        lease.tried = true;
+        {
+            std::lock_guard<std::mutex> lock(pool_mutex);
+            if (!idle_sets->empty()) {
+                lease.set = idle_sets->back();
+                idle_sets->pop_back();
+            }
+        }
+        if (lease.set == nullptr)
+            lease.set = new_font_set();
+    }
+    return lease.set != nullptr ? lease.set->face[bold ? 1 : 0] : nullptr;
+}
+
+} // namespace zandrel_plot
