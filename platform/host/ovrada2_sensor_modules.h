@@ -24,6 +24,10 @@ unsigned ovrada_host_actuator_name_calls(void);
 unsigned ovrada_host_whitebalance_calls(void);
 void ovrada_host_reset_counters(void);
 
+/* Calls of sensor_init_get_actuator_name() made on the calling thread since
+ * it started; never reset. */
+unsigned ovrada_host_actuator_name_calls_on_this_thread(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -73,13 +73,14 @@ private:
         for (int r = 0; r < kHostRecordCount; ++r)
             records_.record(static_cast<HostRecord>(r)).snapshot();
         const size_t lines_before = captured_log().size();
-        const unsigned queries_before = ovrada_host_actuator_name_calls();
+        // This thread's count: other threads may run starts at the same time.
+        const unsigned queries_before = ovrada_host_actuator_name_calls_on_this_thread();
         records_.hold();
         f();
         records_.release();
         OperationTrace op;
         op.slot = slot;
-        op.actuator_name_queries = ovrada_host_actuator_name_calls() - queries_before;
+        op.actuator_name_queries = ovrada_host_actuator_name_calls_on_this_thread() - queries_before;
         const std::vector<LogLine> log = captured_log();
         op.log.assign(log.begin() + static_cast<long>(std::min(lines_before, log.size())), log.end());
         for (int r = 0; r < kHostRecordCount; ++r) {

@@ -387,6 +387,33 @@ TEST(InspectLot, WorkersKeepTheInputOrder)
     }
 }
 
+// Whether the maker id or the host's actuator name identified a module is
+// read from the host's answers to that one unit's operations; units with
+// unknown ids among known ones on several workers must not borrow another
+// worker's questions.
+TEST(InspectLot, WorkersTellEachUnitsIdentificationApart)
+{
+    TempDir dir;
+    std::vector<std::string> args = {"-j", "4", "--actuator", "ak7345", "--json", "-"};
+    for (uint32_t seed = 1; seed <= 24; ++seed) {
+        std::vector<uint8_t> image = sample(Maker::Qorin, seed);
+        if (seed % 2 == 0)
+            image[EEPROM_MAKER_ID_OFFSET] = 0x12; // none of the five known ids
+        args.push_back(dir.file("u" + std::to_string(seed) + ".bin"));
+        write_bytes(args.back(), image);
+    }
+    const ToolRun run = run_tool(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const json document = json::parse(run.out);
+    ASSERT_EQ(document["units"].size(), 24u);
+    for (const json& unit : document["units"]) {
+        const std::string file = unit["file"];
+        const int seed = std::stoi(file.substr(file.rfind('u') + 1));
+        SCOPED_TRACE(file);
+        EXPECT_EQ(unit["module"]["decided_by"], seed % 2 == 0 ? "actuator name" : "maker id");
+    }
+}
+
 TEST(InspectLot, OutliersComeFromTheSpreadOfTheMakersOwnUnits)
 {
     TempDir dir;
