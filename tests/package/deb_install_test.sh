@@ -43,6 +43,12 @@ sample="${root}/usr/share/zandrel-eeprom/samples/qorin.bin"
 cd "${work}/elsewhere"
 "${tool}" --help >help.txt
 grep -q "^Usage: zandrel-inspect" help.txt || { echo "no usage line in --help" >&2; exit 1; }
+# --version names the plug-in the installed tool loads: the installed one.
+"${tool}" --version >version.txt
+grep -q "^zandrel-inspect [0-9]" version.txt || { echo "no version line in --version" >&2; exit 1; }
+grep -Eq "^plug-in ${root}/usr/bin/\.\./lib/[^ ]*/libovrada_zandrel_eeprom\.so$" version.txt ||
+  { echo "--version does not name the installed plug-in:" >&2; cat version.txt >&2; exit 1; }
+grep -Eq "^build id [0-9a-f]{40}$" version.txt || { echo "--version gives no build id" >&2; exit 1; }
 LD_DEBUG=files "${tool}" "${sample}" >report.txt 2>loader.txt ||
   { cat report.txt loader.txt | tail -20; exit 1; }
 grep -q "^== ${sample} ==" report.txt || { echo "no report of ${sample}" >&2; exit 1; }
