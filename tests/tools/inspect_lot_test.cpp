@@ -462,6 +462,11 @@ const LimitsCase kLimits[] = {
     {"unknown section", "[limit]\n", 1, "unknown section [limit]"},
     {"unknown item", "[required]\nitems = [\"awb\"]\n", 1, "[required] items: 'awb' is not af, wb or lsc"},
     {"k not above 0", "[outliers]\nmad_k = 0\n", 1, "[outliers] mad_k must be a number above 0"},
+    {"channel names", "[channels]\nnames = [\"R\", \"Gr\", \"Gb\", \"B\"]\n", 0, ""},
+    {"three channel names", "[channels]\nnames = [\"R\", \"G\", \"B\"]\n", 1,
+     "[channels] names must name all 4 planes, in EEPROM order"},
+    {"an empty channel name", "[channels]\nnames = [\"R\", \"\", \"Gb\", \"B\"]\n", 1,
+     "[channels] names: a plane's name is empty"},
 };
 
 TEST(InspectLot, LimitsFileDecidesTheVerdict)
@@ -481,6 +486,28 @@ TEST(InspectLot, LimitsFileDecidesTheVerdict)
         const std::vector<json> rows = read_jsonl(dir.file("lot.jsonl"));
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0]["failed_limits"], c.message);
+    }
+}
+
+// The limits file names the planes; every picture then uses those names.
+TEST(InspectLot, LimitsFileNamesTheChannelsOfThePictures)
+{
+    TempDir dir;
+    write_text(dir.file("limits.toml"), "[channels]\nnames = [\"R\", \"Gr\", \"Gb\", \"B\"]\n");
+    const ToolRun run = run_tool({"--limits", dir.file("limits.toml"), "--report", "none", "--svg", dir.file("svg"),
+                                  sample_path("qorin.bin")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* view : {"unit-mesh", "ratio", "profile"}) {
+        SCOPED_TRACE(view);
+        const std::vector<uint8_t> bytes = read_bytes(dir.file(std::string("svg/qorin.bin-") + view + ".svg"));
+        const std::string svg(bytes.begin(), bytes.end());
+        // A heatmap's panel title is the name alone, a profile's legend
+        // "<name> unit" and "<name> golden".
+        for (const std::string name : {"R", "Gr", "Gb", "B"})
+            EXPECT_TRUE(svg.find(">" + name + "<") != std::string::npos ||
+                        svg.find(">" + name + " unit<") != std::string::npos)
+                << name;
+        EXPECT_EQ(svg.find(">ch1"), std::string::npos);
     }
 }
 

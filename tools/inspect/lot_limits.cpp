@@ -35,19 +35,20 @@ bool known_figure(const std::string& name)
     return false;
 }
 
-bool read_strings(const toml::node* node, const char* key, std::vector<std::string>& out, std::string& error)
+bool read_strings(const toml::node* node, const char* section, const char* key, std::vector<std::string>& out,
+                  std::string& error)
 {
     if (node == nullptr)
         return true;
     const toml::array* array = node->as_array();
     if (array == nullptr) {
-        error = std::string("[required] ") + key + " must be an array of strings";
+        error = std::string("[") + section + "] " + key + " must be an array of strings";
         return false;
     }
     for (const toml::node& element : *array) {
         const auto text = element.value<std::string>();
         if (!text) {
-            error = std::string("[required] ") + key + " must be an array of strings";
+            error = std::string("[") + section + "] " + key + " must be an array of strings";
             return false;
         }
         out.push_back(*text);
@@ -151,8 +152,8 @@ bool parse_limits(const std::string& text, const std::string& source, Limits& li
     parsed.source = source;
     for (const auto& [key, node] : table) {
         const std::string section(key.str());
-        if (section != "outliers" && section != "required" && section != "figures") {
-            error = "unknown section [" + section + "] (expected [outliers], [required], [figures.NAME])";
+        if (section != "outliers" && section != "required" && section != "figures" && section != "channels") {
+            error = "unknown section [" + section + "] (expected [outliers], [required], [channels], [figures.NAME])";
             return false;
         }
     }
@@ -164,9 +165,21 @@ bool parse_limits(const std::string& text, const std::string& source, Limits& li
         }
         parsed.mad_k = *value;
     }
-    if (!read_strings(table["required"]["kinds"].node(), "kinds", parsed.kinds, error) ||
-        !read_strings(table["required"]["items"].node(), "items", parsed.items, error))
+    if (!read_strings(table["required"]["kinds"].node(), "required", "kinds", parsed.kinds, error) ||
+        !read_strings(table["required"]["items"].node(), "required", "items", parsed.items, error) ||
+        !read_strings(table["channels"]["names"].node(), "channels", "names", parsed.channels, error))
         return false;
+    // One name per plane, or none at all: a short list would shift every
+    // later name onto the wrong plane.
+    if (!parsed.channels.empty() && parsed.channels.size() != static_cast<size_t>(kChannels)) {
+        error = "[channels] names must name all " + std::to_string(kChannels) + " planes, in EEPROM order";
+        return false;
+    }
+    for (const std::string& name : parsed.channels)
+        if (name.empty()) {
+            error = "[channels] names: a plane's name is empty";
+            return false;
+        }
     for (const std::string& kind : parsed.kinds)
         if (kind != "MODULE_QORIN" && kind != "MODULE_VELTA" && kind != "MODULE_NOT_SUPPORTED") {
             error = "[required] kinds: '" + kind + "' is not MODULE_QORIN, MODULE_VELTA or MODULE_NOT_SUPPORTED";

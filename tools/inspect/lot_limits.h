@@ -4,6 +4,7 @@
 //   [outliers]  mad_k = 5.0
 //   [required]  kinds = ["MODULE_QORIN", ...]   items = ["af", "wb", "lsc"]
 //   [figures.<name>]  min = ..  max = ..  reason = ".."   (min or max may be left out)
+//   [channels]  names = ["R", "Gr", "Gb", "B"]   (the four planes in EEPROM order)
 //
 // Figure names are those of unit_figures(): a name that is none of them, a
 // min above its max or a key the file does not know is refused, so a typing
@@ -32,6 +33,8 @@ struct Limits {
     std::vector<std::string> kinds; // kind names; empty: any kind
     std::vector<std::string> items; // "af", "wb", "lsc"
     std::vector<FigureLimit> figures;
+    // What the pictures and the report call planes 0 .. 3; empty: ch0 .. ch3.
+    std::vector<std::string> channels;
 };
 
 // The default limits file (limits/default.toml), built into the tool.

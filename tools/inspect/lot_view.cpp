@@ -44,6 +44,8 @@ std::string maker_of(const std::string& kind)
 LotView lot_view_of(const std::vector<UnitResult>& units, const Limits& limits, const std::vector<std::string>& names)
 {
     LotView lot;
+    for (size_t c = 0; c < limits.channels.size() && c < lot.channels.size(); ++c)
+        lot.channels[c] = limits.channels[c];
     for (const std::string& name : unit_figure_names()) {
         LotFigure f{name, unit_of(name), {}, {}, is_key(name)};
         for (const FigureLimit& limit : limits.figures)

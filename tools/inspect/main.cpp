@@ -153,6 +153,7 @@ int inspect(const Options& o)
     const LotView view = lot_view_of(lot.kept, lot.limits, names);
     ViewSettings views;
     views.rolloff_table = o.png_table;
+    views.channels = view.channels;
     if (o.scale_lot)
         views.lot = lot_scales(unit_reports(view), o.png_table);
 
