@@ -143,8 +143,10 @@ void BM_LotPicturesThreads(benchmark::State& state)
         for (const Drawing& d : unit_views())
             views.push_back(d);
     std::vector<std::string> bytes(views.size());
+    // One pool for the run, as a lot's batches share theirs.
+    zandrel_inspect::WorkerPool pool(static_cast<unsigned>(state.range(0)));
     for (auto _ : state)
-        zandrel_inspect::parallel_for(views.size(), static_cast<unsigned>(state.range(0)), [&](size_t i) {
+        pool.run(views.size(), [&](size_t i) {
             std::string error;
             encode_drawing(views[i], PictureFormat::Png, bytes[i], error);
         });

@@ -6,8 +6,10 @@
 
 #include <cmath>
 #include <optional>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "parallel_for.h"
@@ -376,3 +378,30 @@ TEST(PlotThreads, EveryThreadDrawsTheSameBytes)
 }
 
 } // namespace
+
+TEST(PlotThreads, BatchesShareTheirThreadsAndKeepTheOrder)
+{
+    // Every index produced once, on at most the threads asked for, and the
+    // same worker threads for every batch; the results consumed in order on
+    // the caller's thread.
+    const std::thread::id caller = std::this_thread::get_id();
+    std::mutex mutex;
+    std::set<std::thread::id> producers;
+    std::vector<size_t> consumed;
+    zandrel_inspect::parallel_batches<size_t>(
+        101, 3,
+        [&](size_t i) {
+            std::lock_guard<std::mutex> lock(mutex);
+            producers.insert(std::this_thread::get_id());
+            return i * i;
+        },
+        [&](size_t i, size_t square) {
+            EXPECT_EQ(std::this_thread::get_id(), caller);
+            EXPECT_EQ(square, i * i);
+            consumed.push_back(i);
+        });
+    ASSERT_EQ(consumed.size(), 101u);
+    for (size_t i = 0; i < consumed.size(); ++i)
+        EXPECT_EQ(consumed[i], i);
+    EXPECT_LE(producers.size(), 3u);
+}

@@ -1,10 +1,4 @@
-// Runs job(0) .. job(count - 1) on up to `threads` threads, each taking the
-// next index as it finishes one; with one thread (or one job) everything
-// runs on the caller's thread. Jobs must not share what they write.
-//
-// The threads started here block every signal, so that a signal (Ctrl-C)
-// interrupts the caller's thread and no other: the tool's clean-up handler
-// then runs while nothing else creates files.
+// Jobs on several threads for the tool's pictures and reports.
 #ifndef ZANDREL_TOOLS_PARALLEL_FOR_H
 #define ZANDREL_TOOLS_PARALLEL_FOR_H
 
@@ -13,6 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <cstddef>
 #include <mutex>
 #include <string>
@@ -21,46 +17,130 @@
 
 namespace zandrel_inspect {
 
+// Threads kept for a run of parallel jobs: the caller's thread and
+// threads - 1 workers. Keeping them matters for pictures: each thread keeps
+// its own font face, label masks and image surfaces (cairo serialises
+// shared ones), and a thread started afresh for every batch would make them
+// again each time.
+//
+// The workers block every signal, so that a signal (Ctrl-C) interrupts the
+// caller's thread and no other: the tool's clean-up handler then runs while
+// nothing else creates files.
+class WorkerPool {
+public:
+    explicit WorkerPool(unsigned threads)
+    {
+        for (unsigned w = 1; w < threads; ++w)
+            workers_.emplace_back([this] { serve(); });
+    }
+    ~WorkerPool()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : workers_)
+            t.join();
+    }
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    // job(0) .. job(count - 1), each thread taking the next index as it
+    // finishes one; returns when all are done. Jobs must not share what
+    // they write.
+    template <typename Job>
+    void run(size_t count, const Job& job)
+    {
+        if (workers_.empty() || count <= 1) {
+            for (size_t i = 0; i < count; ++i)
+                job(i);
+            return;
+        }
+        const std::function<void(size_t)> task = [&job](size_t i) { job(i); };
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            task_ = &task;
+            count_ = count;
+            next_ = 0;
+            busy_ = workers_.size();
+            ++generation_;
+        }
+        wake_.notify_all();
+        work(task, count);
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [this] { return busy_ == 0; });
+        task_ = nullptr;
+    }
+
+private:
+    void work(const std::function<void(size_t)>& task, size_t count)
+    {
+        for (size_t i; (i = next_.fetch_add(1)) < count;)
+            task(i);
+    }
+
+    void serve()
+    {
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, nullptr);
+        unsigned seen = 0;
+        for (;;) {
+            const std::function<void(size_t)>* task;
+            size_t count;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+                if (stop_)
+                    return;
+                seen = generation_;
+                task = task_;
+                count = count_;
+            }
+            work(*task, count);
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (--busy_ == 0)
+                done_.notify_one();
+        }
+    }
+
+    std::vector<std::thread> workers_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    const std::function<void(size_t)>* task_ = nullptr;
+    size_t count_ = 0;
+    std::atomic<size_t> next_{0};
+    size_t busy_ = 0;
+    unsigned generation_ = 0;
+    bool stop_ = false;
+};
+
+// job(0) .. job(count - 1) on up to `threads` threads; with one thread (or
+// one job) everything runs on the caller's thread.
 template <typename Job>
 void parallel_for(size_t count, unsigned threads, const Job& job)
 {
-    const size_t workers = std::min<size_t>(std::max(1u, threads), count);
-    if (workers <= 1) {
-        for (size_t i = 0; i < count; ++i)
-            job(i);
-        return;
-    }
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-        for (size_t i; (i = next.fetch_add(1)) < count;)
-            job(i);
-    };
-    std::vector<std::thread> pool;
-    for (size_t w = 1; w < workers; ++w)
-        pool.emplace_back([&work] {
-            sigset_t all;
-            sigfillset(&all);
-            pthread_sigmask(SIG_BLOCK, &all, nullptr);
-            work();
-        });
-    work();
-    for (std::thread& t : pool)
-        t.join();
+    WorkerPool pool(static_cast<unsigned>(std::min<size_t>(std::max(1u, threads), count)));
+    pool.run(count, job);
 }
 
 // produce(i) for every i on up to `threads` threads, and consume(i, result)
 // on the caller's thread in the order of i, a batch of a few results per
 // thread at a time, so memory holds one batch whatever the count. Files are
-// written in consume: only the caller's thread creates them.
+// written in consume: only the caller's thread creates them. The same
+// threads serve every batch.
 template <typename Result, typename Produce, typename Consume>
 void parallel_batches(size_t count, unsigned threads, const Produce& produce, const Consume& consume)
 {
     const size_t batch = 4 * static_cast<size_t>(std::max(1u, threads));
+    WorkerPool pool(static_cast<unsigned>(std::min<size_t>(std::max(1u, threads), count)));
     std::vector<Result> results;
     for (size_t first = 0; first < count; first += batch) {
         const size_t n = std::min(batch, count - first);
         results.assign(n, Result());
-        parallel_for(n, threads, [&](size_t k) { results[k] = produce(first + k); });
+        pool.run(n, [&](size_t k) { results[k] = produce(first + k); });
         for (size_t k = 0; k < n; ++k)
             consume(first + k, results[k]);
     }
