@@ -20,7 +20,9 @@ ensure_packages cmake ninja-build g++ binutils googletest libbenchmark-dev \
   libtomlplusplus-dev libssl-dev python3-pandas \
   clang libclang-rt-14-dev valgrind chromium nodejs
 
-# playwright-core, which drives Chromium in the lot report's tests.
+# playwright-core, which drives Chromium in the lot report's tests. Debian
+# ships npm apart from nodejs; a machine whose Node.js came with npm keeps it.
+command -v npm >/dev/null || ensure_packages npm
 (cd tests/tools/html && npm ci --no-audit --no-fund --loglevel=error)
 
 jobs=${ZANDREL_JOBS:-$(nproc)}
