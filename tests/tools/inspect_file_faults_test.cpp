@@ -139,6 +139,21 @@ const FaultCase kFaults[] = {
          std::sort(all.begin(), all.end());
          EXPECT_EQ(all, (std::vector<std::string>{"out", "out/p", "out/p/qorin.bin-ratio.png"}));
      }},
+    {"a hex dump with one stray byte is refused, never read as raw", 6,
+     [](const TempDir& dir) {
+         // hex_dump() writes 16 bytes a line: 8192 bytes make 512 lines, so
+         // the NUL after them is line 513, column 1, byte 512 * 56.
+         write_text(dir.file("n.hex"), hex_dump(read_bytes(sample_path("qorin.bin"))) + std::string(1, '\0'));
+         return std::string();
+     },
+     {"--actuator", "ak7345", "--json", "@/u.json", "@/n.hex"}, How::Once, 0, 1,
+     "@/n.hex: hex text line 513, column 1: byte 0x00 is not text, in a file that is otherwise a text dump",
+     [](const TempDir& dir, const ToolRun&) {
+         // The unit is an error in the outputs, with no figures from the text's bytes.
+         const json doc = json::parse(read_bytes(dir.file("u.json")));
+         ASSERT_EQ(doc["units"].size(), 1u);
+         EXPECT_EQ(doc["units"][0]["verdict"], "error");
+     }},
     {"inputs that share a stem get pictures of their own", 5,
      [](const TempDir& dir) {
          copy_sample(dir, "a.bin");
