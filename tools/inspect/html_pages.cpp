@@ -114,14 +114,7 @@ std::string failing_text(const UnitView& u)
 
 const char* verdict_name(const UnitView& unit)
 {
-    // The words of unit_status_name(), kept here so that the pages need
-    // nothing of the limits.
-    switch (unit.verdict.status) {
-    case UnitStatus::Pass: return "pass";
-    case UnitStatus::Fail: return "fail";
-    case UnitStatus::Error: return "error";
-    }
-    return "error";
+    return unit_status_name(unit.verdict.status);
 }
 
 bool has_unit_page(const LotView& lot, const UnitView& unit)

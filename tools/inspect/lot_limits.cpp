@@ -73,19 +73,6 @@ std::string limit_text(const std::string& figure, double value, double min, doub
 
 } // namespace
 
-const char* unit_status_name(UnitStatus status)
-{
-    switch (status) {
-    case UnitStatus::Pass:
-        return "pass";
-    case UnitStatus::Fail:
-        return "fail";
-    case UnitStatus::Error:
-        return "error";
-    }
-    return "error";
-}
-
 const std::vector<std::string>& unit_figure_names()
 {
     static const std::vector<std::string> names = [] {

@@ -11,8 +11,20 @@ namespace zandrel_inspect {
 
 enum class UnitStatus { Pass, Fail, Error };
 
-// "pass", "fail", "error".
-const char* unit_status_name(UnitStatus status);
+// "pass", "fail", "error": the words of every output, the HTML report's
+// row classes among them.
+inline const char* unit_status_name(UnitStatus status)
+{
+    switch (status) {
+    case UnitStatus::Pass:
+        return "pass";
+    case UnitStatus::Fail:
+        return "fail";
+    case UnitStatus::Error:
+        break;
+    }
+    return "error";
+}
 
 // One limit a unit failed. For a figure, value and its bounds; for "kind"
 // and "items", text says what was required and what the unit had, and the
