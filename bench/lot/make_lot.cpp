@@ -5,6 +5,9 @@
 // area, a zeroed white balance, a red white-balance value 40 % high.
 //
 //   zandrel-make-lot DIR COUNT [--plant N,N,N]
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -53,6 +56,11 @@ int main(int argc, char** argv)
             planted.push_back(std::strtoul(p, &end, 10));
             p = *end == ',' ? end + 1 : end;
         }
+    // The folder is made when missing; an existing one is filled.
+    if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) {
+        std::perror(dir.c_str());
+        return 1;
+    }
     std::FILE* list = std::fopen((dir + "/list.txt").c_str(), "w");
     if (list == nullptr) {
         std::perror(dir.c_str());

@@ -113,8 +113,10 @@ std::vector<std::pair<std::string, double>> unit_figures(const UnitReport& u)
         values.push_back(range_min(u.ratio_range[c]));
     for (int c = 0; c < kChannels; ++c)
         values.push_back(range_max(u.ratio_range[c]));
+    // A word the plug-in did not write holds the host's filler, not a value
+    // of the module (a QORIN unit's af_word6, say): no figure.
     for (int w = 0; w < 9; ++w)
-        values.push_back(u.af_words[w]);
+        values.push_back(u.af_written[w] ? u.af_words[w] : NAN);
 
     const std::vector<std::string>& names = unit_figure_names();
     std::vector<std::pair<std::string, double>> figures;
