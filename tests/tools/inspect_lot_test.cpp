@@ -253,6 +253,22 @@ TEST(InspectLot, PtyDamageIsWarnedOfInTheRow)
         << warnings;
 }
 
+// An autofocus word the plug-in leaves alone holds the host's filler, which
+// is no figure of the module: QORIN has no af_word6, VELTA no af_word7.
+TEST(InspectLot, UnwrittenAutofocusWordsAreNoFigure)
+{
+    TempDir dir;
+    const ToolRun run = run_tool({"--report", "none", "--jsonl", dir.file("lot.jsonl"), sample_path("qorin.bin"),
+                                  sample_path("velta.bin")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<json> rows = read_jsonl(dir.file("lot.jsonl"));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_TRUE(rows[0]["af_word6"].is_null()) << rows[0]["af_word6"];
+    EXPECT_EQ(rows[0]["af_word7"], 40);
+    EXPECT_TRUE(rows[1]["af_word7"].is_null()) << rows[1]["af_word7"];
+    EXPECT_TRUE(rows[1]["af_word6"].is_number()) << rows[1]["af_word6"];
+}
+
 TEST(InspectLot, PandasLoadsCsvAndJsonLinesAsWritten)
 {
     TempDir dir;
