@@ -7,6 +7,17 @@
 # Android.bp repeats these for Soong (tests/plugin checks that it does).
 set(ZANDREL_COMMON_FLAGS -ffp-contract=off -fno-fast-math -Wall -Wextra -Wshadow)
 add_compile_options(${ZANDREL_COMMON_FLAGS})
+
+# On 32-bit ARM no floating point goes through the NEON unit, which flushes
+# subnormals to zero and gives the default NaN, so a vectorised product
+# would change bits. GCC never vectorises floats there without
+# -funsafe-math-optimizations; clang's vectorisers would, so both are off
+# (both compilers take these spellings). Android.bp repeats them under
+# arch.arm; tests/plugin checks the built ARM plug-in for NEON arithmetic.
+set(ZANDREL_ARM_FLAGS -fno-tree-vectorize -fno-tree-slp-vectorize)
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^arm")
+  add_compile_options(${ZANDREL_ARM_FLAGS})
+endif()
 if(ZANDREL_WERROR)
   add_compile_options(-Werror)
 endif()

@@ -2,8 +2,10 @@
 // multiplied, node by node and channel by channel, by the ratio of the
 // golden module's gain to this unit's gain on the sensor mode's 13 x 10
 // mesh, and each table is then scaled so that its smallest gain is 1.
-#include <math.h>
 #include <stddef.h>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include "zandrel_eeprom.h"
 
@@ -94,55 +96,61 @@ float ordered_minimum(const rolloff_table& table)
     return minimum;
 }
 
-// The ordered minimum from the four planes' own minima, each taken from 1.0
-// over entries 0 to 129 in order: the smallest of them. Values that compare
-// equal have the same bits but for +0.0 and -0.0, where the ordered search
-// keeps the first zero it meets; each plane's minimum holds the first zero
-// of its plane, so only planes whose minima are zeros of both signs leave
-// the order open, and then the ordered search settles it.
-float merge_plane_minima(const rolloff_table& table, const float (&plane_minimum)[kPlanes])
+// Entry k of a plane times its ratio, in single precision and written back;
+// the product lowers one lane's minimum.
+void correct_entry(float* entry, float ratio, float* lane)
 {
-    float minimum = 1.0f;
-    bool positive_zero = false;
-    bool negative_zero = false;
-    for (float m : plane_minimum) {
-        lower_minimum(&minimum, m);
-        if (m == 0.0f) {
-            if (signbit(m))
-                negative_zero = true;
-            else
-                positive_zero = true;
-        }
-    }
-    if (positive_zero && negative_zero && minimum == 0.0f)
-        return ordered_minimum(table);
-    return minimum;
+    const float product = *entry * ratio;
+    *entry = product;
+    lower_minimum(lane, product);
 }
 
-// Entry k of plane c times its ratio, in single precision and written back;
-// the product lowers that plane's minimum.
-void correct_entry(rolloff_table* table, const ratio_mesh& ratios, int c, int k, float* minimum)
+// Four consecutive entries, each lowering its own lane. SSE's minps keeps
+// its second operand unless the first is smaller, which is lower_minimum
+// lane by lane (NaN never enters, an equal value never replaces), and its
+// products and stores are those of the scalar form. 32-bit ARM takes the
+// scalar form: its vector unit flushes subnormals to zero.
+void correct_four(float* entries, const float* ratio, float* lane)
 {
-    const float product = table->plane[c][k] * ratios.plane[c][k];
-    table->plane[c][k] = product;
-    lower_minimum(minimum, product);
+#if defined(__SSE__)
+    const __m128 product = _mm_mul_ps(_mm_loadu_ps(entries), _mm_loadu_ps(ratio));
+    _mm_storeu_ps(entries, product);
+    _mm_storeu_ps(lane, _mm_min_ps(product, _mm_loadu_ps(lane)));
+#else
+    for (int l = 0; l < 4; ++l)
+        correct_entry(entries + l, ratio[l], lane + l);
+#endif
 }
 
-// Entries 0 to 129 of every plane times the ratio at the same entry; returns
-// the ordered minimum of the products, so that the renormalisation needs no
-// pass of its own to find it. Each plane keeps its own minimum: four
-// independent chains of comparisons instead of one.
+// Entries 0 to 129 of every plane times the ratio at the same entry;
+// returns the ordered minimum of the products, so that the renormalisation
+// needs no pass of its own to find it. The minimum is kept in eight lanes,
+// entry k of each plane lowering lane k % 8 (entries 128 and 129 lanes 0
+// and 1): independent chains of comparisons, four of them at a time where
+// a vector unit forms them. Values that compare equal have the same bits
+// but for +0.0 and -0.0, so the lanes' smallest value is the ordered
+// minimum unless it is a zero; then the ordered search over the products
+// says which zero it meets first.
+constexpr int kLanes = 8;
+constexpr int kWholeLaneEntries = kModeEntries / kLanes * kLanes; // 128
+
 float correct_table(rolloff_table* table, const ratio_mesh& ratios)
 {
-    float m0 = 1.0f, m1 = 1.0f, m2 = 1.0f, m3 = 1.0f;
-    for (int k = 0; k < kModeEntries; ++k) {
-        correct_entry(table, ratios, 0, k, &m0);
-        correct_entry(table, ratios, 3, k, &m3);
-        correct_entry(table, ratios, 1, k, &m1);
-        correct_entry(table, ratios, 2, k, &m2);
+    float lane[kLanes] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    for (int c = 0; c < kPlanes; ++c) {
+        float* entries = table->plane[c];
+        const float* ratio = ratios.plane[c];
+        for (int k = 0; k < kWholeLaneEntries; k += kLanes) {
+            correct_four(entries + k, ratio + k, lane);
+            correct_four(entries + k + 4, ratio + k + 4, lane + 4);
+        }
+        for (int k = kWholeLaneEntries; k < kModeEntries; ++k)
+            correct_entry(entries + k, ratio[k], &lane[k - kWholeLaneEntries]);
     }
-    const float plane_minimum[kPlanes] = {m0, m1, m2, m3};
-    return merge_plane_minima(*table, plane_minimum);
+    float minimum = 1.0f;
+    for (float m : lane)
+        lower_minimum(&minimum, m);
+    return minimum == 0.0f ? ordered_minimum(*table) : minimum;
 }
 
 // One rounded reciprocal is multiplied in, so the smallest entry comes out
@@ -151,9 +159,16 @@ float correct_table(rolloff_table* table, const ratio_mesh& ratios)
 void scale_to_minimum(rolloff_table* table, float minimum)
 {
     const float factor = 1.0f / minimum;
-    for (int c = 0; c < kPlanes; ++c)
-        for (int k = 0; k < kModeEntries; ++k)
-            table->plane[c][k] = table->plane[c][k] * factor;
+    // In groups of eight, as the correction goes: the host's vector unit
+    // multiplies them four at a time.
+    for (int c = 0; c < kPlanes; ++c) {
+        float* entries = table->plane[c];
+        for (int k = 0; k < kWholeLaneEntries; k += kLanes)
+            for (int l = 0; l < kLanes; ++l)
+                entries[k + l] = entries[k + l] * factor;
+        for (int k = kWholeLaneEntries; k < kModeEntries; ++k)
+            entries[k] = entries[k] * factor;
+    }
 }
 
 } // namespace

@@ -231,28 +231,26 @@ float extrapolate(float a, float b)
     return (a + a) - b;
 }
 
-// The grid is kept column by column (G[q][g] at 15 g + q), so that the
-// four grid columns of a bicubic node are four runs of consecutive rows:
-// the row reductions of one output column over all grid rows read memory
-// in order.
+// The grid is kept row by row, as the source is (G[q][g] at 19 q + g): it
+// is filled by runs of 17 consecutive nodes, and the four grid columns a
+// bicubic node reads lie side by side.
 float* grid_at(float* grid, int row, int column)
 {
-    return grid + column * kGridRows + row;
+    return grid + row * kGridColumns + column;
 }
 
 const float* grid_at(const float* grid, int row, int column)
 {
-    return grid + column * kGridRows + row;
+    return grid + row * kGridColumns + column;
 }
 
-// Source node (r, c) to grid row r + 1, column c + 1 (column by column, as
-// the grid is kept), then the border ring.
+// Source node (r, c) to grid row r + 1, column c + 1, then the border ring.
 // Every border value comes from two source nodes, never from another border
 // value: the corners are diagonal extrapolations.
 void fill_padded_grid(float* grid, const float* src)
 {
-    for (int c = 0; c < kSrcColumns; ++c)
-        for (int r = 0; r < kSrcRows; ++r)
+    for (int r = 0; r < kSrcRows; ++r)
+        for (int c = 0; c < kSrcColumns; ++c)
             *grid_at(grid, r + 1, c + 1) = src[r * kSrcColumns + c];
 
     const int last_row = kGridRows - 1;    // 14
@@ -278,12 +276,12 @@ void fill_padded_grid(float* grid, const float* src)
 // single-precision difference.
 float interpolate_bilinear(const float* grid, zandrel_grid_cell row, zandrel_grid_cell col)
 {
-    const float* left = grid_at(grid, row.index, col.index);  // rows index, index + 1
-    const float* right = left + kGridRows;                     // the next column
+    const float* upper_row = grid_at(grid, row.index, col.index); // columns index, index + 1
+    const float* lower_row = upper_row + kGridColumns;              // the next row
     const float sx = 1.0f - col.t;
     const float sy = 1.0f - row.t;
-    const float upper = col.t * right[0] + sx * left[0];
-    const float lower = col.t * right[1] + sx * left[1];
+    const float upper = col.t * upper_row[1] + sx * upper_row[0];
+    const float lower = col.t * lower_row[1] + sx * lower_row[0];
     return row.t * lower + sy * upper;
 }
 
@@ -293,29 +291,39 @@ float interpolate_bilinear(const float* grid, zandrel_grid_cell row, zandrel_gri
 // reduction for an output column depends on the grid row and the column's
 // cell and weights only, so it is formed once for every grid row the
 // interior reads and shared by the output rows that read it: the same
-// products and sums, in the same order, as a reduction per node.
+// products and sums, in the same order, as a reduction per node. The
+// reductions are kept by grid row, so that the row sums of one output row
+// read consecutive output columns, which a vector unit takes four at a
+// time; the sums of each node are still formed in the same order.
 void sample_mode_mesh(const float* grid, const zandrel_mesh_sampling& s, float* dst)
 {
-    float across[kDstColumns][kGridRows]; // [output column 1 .. 11][grid row]
-    for (int j = 1; j < kDstColumns - 1; ++j) {
-        const float* first_column = grid_at(grid, 0, s.column_bicubic[j].index - 1);
-        for (int g = s.first_bicubic_grid_row; g <= s.last_bicubic_grid_row; ++g)
-            across[j][g] = weighted_sum4(s.column_weights[j], first_column + g, kGridRows);
+    float across[kGridRows][kDstColumns]; // [grid row][output column 1 .. 11]
+    for (int g = s.first_bicubic_grid_row; g <= s.last_bicubic_grid_row; ++g) {
+        const float* grid_row = grid_at(grid, g, 0);
+        for (int j = 1; j < kDstColumns - 1; ++j)
+            across[g][j] = weighted_sum4(s.column_weights[j], grid_row + s.column_bicubic[j].index - 1, 1);
     }
 
-    for (int i = 0; i < kDstRows; ++i) {
+    for (int i = 1; i < kDstRows - 1; ++i) {
         float* out = dst + i * kDstColumns;
-        const zandrel_grid_cell row = s.row_bilinear[i];
-        if (i == 0 || i == kDstRows - 1) {
-            for (int j = 0; j < kDstColumns; ++j)
-                out[j] = interpolate_bilinear(grid, row, s.column_bilinear[j]);
-            continue;
-        }
-        out[0] = interpolate_bilinear(grid, row, s.column_bilinear[0]);
-        const int first = s.row_bicubic[i].index - 1;
+        const float* first_row = across[s.row_bicubic[i].index - 1];
+        // A copy: the stores into dst cannot change it, so it stays in
+        // registers across the row.
+        const zandrel_cubic_weights weights = s.row_weights[i];
         for (int j = 1; j < kDstColumns - 1; ++j)
-            out[j] = weighted_sum4(s.row_weights[i], &across[j][first], 1);
-        out[kDstColumns - 1] = interpolate_bilinear(grid, row, s.column_bilinear[kDstColumns - 1]);
+            out[j] = weighted_sum4(weights, first_row + j, kDstColumns);
+    }
+
+    auto bilinear_node = [grid, &s, dst](int i, int j) {
+        dst[i * kDstColumns + j] = interpolate_bilinear(grid, s.row_bilinear[i], s.column_bilinear[j]);
+    };
+    for (int j = 0; j < kDstColumns; ++j) {
+        bilinear_node(0, j);
+        bilinear_node(kDstRows - 1, j);
+    }
+    for (int i = 1; i < kDstRows - 1; ++i) {
+        bilinear_node(i, 0);
+        bilinear_node(i, kDstColumns - 1);
     }
 }
 

@@ -197,12 +197,29 @@ private:
 
 } // namespace
 
-const BlueprintValue* BlueprintModule::find(const std::string& name) const
+namespace {
+
+const BlueprintValue* field_named(const std::vector<std::pair<std::string, BlueprintValue>>& fields,
+                                  const std::string& name)
 {
     for (const auto& field : fields)
         if (field.first == name)
             return &field.second;
     return nullptr;
+}
+
+} // namespace
+
+const BlueprintValue* BlueprintModule::find(const std::string& name) const
+{
+    size_t dot = name.find('.');
+    const BlueprintValue* v = field_named(fields, name.substr(0, dot));
+    while (v != nullptr && dot != std::string::npos) {
+        const size_t start = dot + 1;
+        dot = name.find('.', start);
+        v = v->kind == BlueprintValue::Kind::Map ? field_named(v->fields, name.substr(start, dot - start)) : nullptr;
+    }
+    return v;
 }
 
 std::vector<std::string> BlueprintModule::strings(const std::string& name) const

@@ -22,6 +22,7 @@ struct BlueprintModule {
     int line = 0;
     std::vector<std::pair<std::string, BlueprintValue>> fields;
 
+    // A name may be a path through maps: "arch.arm.cflags".
     const BlueprintValue* find(const std::string& name) const;
     // The strings of a list, or of one string value; empty when absent.
     std::vector<std::string> strings(const std::string& name) const;
