@@ -20,6 +20,14 @@ unsigned hex_digit_value(uint8_t c)
     return 99;
 }
 
+std::string address_gap_message(unsigned long long address, size_t bytes_before)
+{
+    char what[160];
+    std::snprintf(what, sizeof what, "address 0x%llX does not follow the %zu bytes before it (expected 0x%zX)", address,
+                  bytes_before, bytes_before);
+    return what;
+}
+
 namespace {
 
 bool blank(const TextLine& line)
@@ -156,12 +164,8 @@ struct Reader {
             while (bytes.size() < address)
                 bytes.insert(bytes.end(), last_line.begin(), last_line.end());
         }
-        if (address != bytes.size()) {
-            char what[160];
-            std::snprintf(what, sizeof what, "address 0x%llX does not follow the %zu bytes before it (expected 0x%zX)",
-                          address, bytes.size(), bytes.size());
-            return fail(line, column, what);
-        }
+        if (address != bytes.size())
+            return fail(line, column, address_gap_message(address, bytes.size()));
         return true;
     }
 

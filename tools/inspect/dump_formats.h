@@ -24,6 +24,10 @@ bool is_hex_digit(uint8_t c);
 // 0 .. 15 for a hex digit, 99 for any other byte.
 unsigned hex_digit_value(uint8_t c);
 
+// The refusal of an address that is not the count of the bytes before it
+// (a lost, doubled or reordered line), in every format that has addresses.
+std::string address_gap_message(unsigned long long address, size_t bytes_before);
+
 struct TextLine {
     const uint8_t* text; // without the line feed and a carriage return before it
     size_t length;

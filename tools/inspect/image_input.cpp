@@ -106,12 +106,8 @@ struct Decoder {
                 return fail(line, column, "address " + quote_token(token, length) + " is too large");
             value = value * 16 + hex_digit_value(token[i]);
         }
-        if (value != bytes.size()) {
-            char buf[160];
-            std::snprintf(buf, sizeof buf, "address 0x%llX does not follow the %zu bytes before it (expected 0x%zX)",
-                          value, bytes.size(), bytes.size());
-            return fail(line, column, buf);
-        }
+        if (value != bytes.size())
+            return fail(line, column, address_gap_message(value, bytes.size()));
         return true;
     }
 
