@@ -16,9 +16,9 @@ cmake --build --preset host -j 4 --target zandrel-inspect zandrel-make-lot >/dev
 out=build/lot-bench
 mkdir -p "${out}"
 
-lot() { # lot N: a folder with N units and list.txt
+lot() { # lot N: a folder with N units, and its list beside it
   local dir="${out}/lot-$1"
-  if [[ ! -f "${dir}/list.txt" ]]; then
+  if [[ ! -f "${dir}.list" ]]; then
     rm -rf "${dir}" && mkdir -p "${dir}"
     "${make_lot}" "${dir}" "$1"
   fi
@@ -34,10 +34,10 @@ run() {
   rm -rf "${out}/run" && mkdir -p "${out}/run"
   # Read the lot once first, so that every run finds it in the page cache
   # and -j 1 and -j 2 compare computing, not the disk.
-  xargs -a "${dir}/list.txt" cat >/dev/null
+  xargs -a "${dir}.list" cat >/dev/null
   local status=0
   /usr/bin/time -f "%M %e" -o "${out}/time.txt" \
-    "${tool}" --report summary --files-from "${dir}/list.txt" "$@" >"${out}/run/stdout.txt" 2>"${out}/run/stderr.txt" || status=$?
+    "${tool}" --report summary --files-from "${dir}.list" "$@" >"${out}/run/stdout.txt" 2>"${out}/run/stderr.txt" || status=$?
   if [[ ${status} -ne 0 && ${status} -ne 3 ]]; then
     echo "${label}: exit status ${status}" >&2
     cat "${out}/run/stderr.txt" >&2

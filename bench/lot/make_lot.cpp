@@ -1,6 +1,8 @@
 // zandrel-make-lot: writes a synthetic lot for the lot benchmark, one raw
 // image per unit from the tool's lens model (units 1..N, seed = unit number,
-// every third unit VELTA), and the list of their paths for --files-from.
+// every third unit VELTA), and the list of their paths for --files-from
+// beside the folder, as DIR.list: inside it, a lot run over the folder would
+// read the list as one more unit.
 // Units named with --plant get a fault each, in turn: an erased lens-shading
 // area, a zeroed white balance, a red white-balance value 40 % high.
 //
@@ -47,7 +49,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: zandrel-make-lot DIR COUNT [--plant N,N,N]\n");
         return 2;
     }
-    const std::string dir = argv[1];
+    std::string dir = argv[1];
+    while (dir.size() > 1 && dir.back() == '/')
+        dir.pop_back();
     const unsigned long count = std::strtoul(argv[2], nullptr, 10);
     std::vector<unsigned long> planted;
     if (argc == 5)
@@ -61,9 +65,10 @@ int main(int argc, char** argv)
         std::perror(dir.c_str());
         return 1;
     }
-    std::FILE* list = std::fopen((dir + "/list.txt").c_str(), "w");
+    const std::string list_path = dir + ".list";
+    std::FILE* list = std::fopen(list_path.c_str(), "w");
     if (list == nullptr) {
-        std::perror(dir.c_str());
+        std::perror(list_path.c_str());
         return 1;
     }
     for (unsigned long unit = 1; unit <= count; ++unit) {

@@ -96,6 +96,23 @@ TEST(InspectOutputs, HeatmapsDecodeToTheSizesTheJsonNames)
     EXPECT_EQ(all, expected);
 }
 
+TEST(InspectOutputs, FileListNamesAFewPicturesAndCountsAFolderOfMany)
+{
+    // One unit: its five pictures, each named. Two units: ten pictures and
+    // the lot's thirty, one line for the folder.
+    TempDir dir;
+    const ToolRun one = run_tool({"--png", dir.file("one"), sample_path("qorin.bin")});
+    ASSERT_EQ(one.status, 0) << one.err;
+    for (const char* suffix : {"unit-mesh", "golden-mesh", "ratio", "rolloff-0", "profile"})
+        EXPECT_NE(one.out.find("\n  " + dir.file("one/qorin.bin-") + suffix + ".png\n"), std::string::npos) << suffix;
+
+    const ToolRun two = run_tool({"--png", dir.file("two"), "--json", dir.file("two.json"), sample_path("qorin.bin"),
+                                  sample_path("velta.bin")});
+    ASSERT_EQ(two.status, 0) << two.err;
+    const std::string list = two.out.substr(two.out.find("Files written:\n"));
+    EXPECT_EQ(list, "Files written:\n  " + dir.file("two.json") + "\n  " + dir.file("two") + "/ (40 files)\n");
+}
+
 TEST(InspectOutputs, ImagesOfOneNameGetPicturesOfTheirOwn)
 {
     TempDir dir;

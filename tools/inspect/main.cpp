@@ -107,6 +107,44 @@ int print_version(const Options& o)
     return commit_with_report(outputs, version_text(plugin));
 }
 
+// The files a run wrote, a line each; a picture or report folder with more
+// than kFolderFilesListed files is one line with its count instead (a lot's
+// report is thousands of files), the report's front page still named.
+constexpr size_t kFolderFilesListed = 12;
+
+std::vector<std::string> written_lines(const std::vector<std::string>& written, const Options& o)
+{
+    struct Folder {
+        std::string prefix; // the folder as the paths in it begin
+        size_t files = 0;
+    };
+    std::vector<Folder> folders;
+    for (const std::optional<std::string>& dir : {o.png_dir, o.svg_dir, o.html_dir})
+        if (dir)
+            folders.push_back({*dir + "/"});
+    auto folder_of = [&folders](const std::string& path) -> Folder* {
+        for (Folder& f : folders)
+            if (path.compare(0, f.prefix.size(), f.prefix) == 0)
+                return &f;
+        return nullptr;
+    };
+    for (const std::string& path : written)
+        if (Folder* f = folder_of(path))
+            ++f->files;
+
+    const std::string front_page = o.html_dir ? *o.html_dir + "/index.html" : std::string();
+    std::vector<std::string> lines;
+    for (const std::string& path : written) {
+        const Folder* f = folder_of(path);
+        if (f == nullptr || f->files <= kFolderFilesListed || path == front_page)
+            lines.push_back(shown_path(path));
+    }
+    for (const Folder& f : folders)
+        if (f.files > kFolderFilesListed)
+            lines.push_back(format("%s (%zu files)", shown_path(f.prefix).c_str(), f.files));
+    return lines;
+}
+
 int inspect(const Options& o)
 {
     std::string error;
@@ -245,8 +283,8 @@ int inspect(const Options& o)
     if (stdout_taken) {
         if (!outputs.commit(error))
             return fail(kExitBadFile, error);
-        for (const std::string& path : written)
-            std::fprintf(stderr, "wrote %s\n", shown_path(path).c_str());
+        for (const std::string& line : written_lines(written, o))
+            std::fprintf(stderr, "wrote %s\n", line.c_str());
         return lot.exit_status;
     }
     // The reports went out as the units completed; the summary and the
@@ -254,8 +292,8 @@ int inspect(const Options& o)
     std::string text = lot.summary_text;
     if (!written.empty() && o.report != ReportMode::None) {
         text += "Files written:\n";
-        for (const std::string& path : written)
-            text += "  " + shown_path(path) + "\n";
+        for (const std::string& line : written_lines(written, o))
+            text += "  " + line + "\n";
     }
     const int status = commit_with_report(outputs, text);
     return status != kExitOk ? status : lot.exit_status;
