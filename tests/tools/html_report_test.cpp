@@ -232,6 +232,20 @@ TEST(HtmlPages, BigLotsLinkPagesOnlyForUnitsThatDoNotPass)
     }
 }
 
+TEST(HtmlPages, FigureThatIsNoNumberIsADash)
+{
+    LotView lot;
+    lot.figures = {{"wb_ratio1", "ratio", {}, {}, true}, {"af_word6", "", {}, {}, true}};
+    UnitView u = unit("u1.bin", UnitStatus::Pass, INFINITY, "QORIN");
+    u.figures.push_back(NAN); // a word the plug-in did not write
+    lot.units = {u};
+    for (const std::string& page : {index_page(lot, {}, "lot"), unit_page(lot, u, {})}) {
+        EXPECT_EQ(page.find(">nan<"), std::string::npos);
+        EXPECT_NE(page.find(">\u2014<"), std::string::npos);
+        EXPECT_NE(page.find(">inf<"), std::string::npos);
+    }
+}
+
 TEST(HtmlText, EscapesAndEncodes)
 {
     static const struct {

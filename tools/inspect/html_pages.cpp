@@ -84,9 +84,12 @@ std::string page_head(const std::string& title)
            html_escaped(title) + "</title>\n" + kStyle + "</head>\n<body>\n";
 }
 
+// A figure that is not a number is no figure (an autofocus word the
+// plug-in did not write, a ratio of two zeros): a dash, as the CSV leaves
+// the field empty. Infinities are shown.
 std::string figure_text(double v)
 {
-    return number_text(v, kFigureDecimals);
+    return std::isnan(v) ? "\u2014" : number_text(v, kFigureDecimals);
 }
 
 std::string limit_text(const LotFigure& f)
