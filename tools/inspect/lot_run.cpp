@@ -218,22 +218,28 @@ UnitResult process_unit(const Context& c, size_t index, const std::string& file)
 }
 
 // "  1234/100000 units, 2100 units/s, 45 s left", rewritten in place on a
-// terminal, at most a few times a second.
+// terminal, at most a few times a second, and blanked before any other
+// line reaches the terminal, so that no line starts after it.
 class Progress {
 public:
-    explicit Progress(std::optional<size_t> total) : total_(total), enabled_(isatty(STDERR_FILENO) != 0)
+    Progress(std::optional<size_t> total, bool quiet)
+        : total_(total), enabled_(!quiet && isatty(STDERR_FILENO) != 0),
+          // Standard output on a terminal too: most likely the same one.
+          shares_terminal_(enabled_ && isatty(STDOUT_FILENO) != 0)
     {
-        start_ = last_ = std::chrono::steady_clock::now();
+        start_ = std::chrono::steady_clock::now();
     }
     void done(size_t n)
     {
         if (!enabled_)
             return;
-        // The first unit at once, then at most five lines a second.
+        // The first unit at once, then at most five lines a second, however
+        // often the line was blanked meanwhile.
         const auto now = std::chrono::steady_clock::now();
-        if (shown_ && now - last_ < std::chrono::milliseconds(200))
+        if (drawn_ && now - last_ < std::chrono::milliseconds(200))
             return;
         last_ = now;
+        drawn_ = true;
         const double seconds = std::chrono::duration<double>(now - start_).count();
         const double rate = seconds > 0 ? n / seconds : 0;
         if (total_ && rate > 0)
@@ -243,6 +249,12 @@ public:
             std::fprintf(stderr, "\r  %zu units, %.0f units/s   ", n, rate);
         std::fflush(stderr);
         shown_ = true;
+    }
+    // Before a line goes to standard output.
+    void before_output()
+    {
+        if (shares_terminal_)
+            finish();
     }
     // Clears the line, before another line goes to standard error or at the end.
     void finish()
@@ -255,7 +267,9 @@ public:
 private:
     std::optional<size_t> total_;
     bool enabled_;
-    bool shown_ = false;
+    bool shares_terminal_;
+    bool drawn_ = false; // once: the rate limit holds from the first line on
+    bool shown_ = false; // on the terminal now
     std::chrono::steady_clock::time_point start_, last_;
 };
 
@@ -322,12 +336,17 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
     // Output places before any unit runs.
     OutputFile* csv = nullptr;
     OutputFile* jsonl = nullptr;
+    OutputFile* outliers = nullptr;
     if (o.csv && (csv = outputs.create(*o.csv, error)) == nullptr) {
         error = shown_path(*o.csv) + ": " + error;
         return false;
     }
     if (o.jsonl && (jsonl = outputs.create(*o.jsonl, error)) == nullptr) {
         error = shown_path(*o.jsonl) + ": " + error;
+        return false;
+    }
+    if (o.outliers && (outliers = outputs.create(*o.outliers, error)) == nullptr) {
+        error = shown_path(*o.outliers) + ": " + error;
         return false;
     }
     if (o.detail_dir && !outputs.make_folder(*o.detail_dir, error)) {
@@ -409,7 +428,7 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
     for (size_t i = 0; i < workers; ++i)
         threads.emplace_back(worker);
 
-    Progress progress(inputs.count());
+    Progress progress(inputs.count(), o.quiet);
     StandardOutput out;
     bool any_failed = false, any_error = false;
     for (size_t index = 0;; ++index) {
@@ -434,6 +453,8 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
         }
         write_row(csv, u.csv);
         write_row(jsonl, u.jsonl);
+        if (print_text && (o.report == ReportMode::Full || u.verdict.status != UnitStatus::Pass))
+            progress.before_output();
         if (print_text && o.report == ReportMode::Full)
             out.put(u.read ? u.text + "\n" : "== " + u.file + " ==\nverdict        " + verdict_line(u) + "\n\n");
         else if (print_text && u.verdict.status != UnitStatus::Pass)
@@ -456,6 +477,12 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
         return false;
     }
     run.summary.finish(run.limits.mad_k);
+    if (outliers != nullptr && !run.summary.complete()) {
+        error = shown_path(*o.outliers) + ": the outliers were not computed (the temporary file of the figures "
+                                          "could not be written)";
+        return false;
+    }
+    write_row(outliers, outliers_csv(run.summary));
 
     // The reports written so far must have reached standard output before
     // the OutputSet writes to it.

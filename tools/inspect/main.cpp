@@ -19,6 +19,7 @@
 #include "lot_run.h"
 #include "options.h"
 #include "plot/canvas.h"
+#include "report/html_outliers.h"
 #include "report/html_report.h"
 #include "report/json_report.h"
 #include "report/lot_pictures.h"
@@ -89,11 +90,12 @@ int write_sample(const Options& o)
                                     shown_path(o.output).c_str(), image.size(), maker_name(*o.sample),
                                     image[EEPROM_MAKER_ID_OFFSET], o.seed);
     if (o.output != "-")
-        return commit_with_report(outputs, note);
+        return commit_with_report(outputs, o.quiet ? "" : note);
     // The image itself is on standard output; the note goes beside it.
     if (!outputs.commit(error))
         return fail(kExitBadFile, error);
-    std::fputs(note.c_str(), stderr);
+    if (!o.quiet)
+        std::fputs(note.c_str(), stderr);
     return kExitOk;
 }
 
@@ -187,7 +189,8 @@ int inspect(const Options& o)
     // The lot: every input a unit, reported as it completes. The whole-lot
     // JSON document, the pictures and the report need the units kept.
     LotRun lot;
-    const bool stdout_taken = json_to_stdout || (o.csv && *o.csv == "-") || (o.jsonl && *o.jsonl == "-");
+    const bool stdout_taken = json_to_stdout || (o.csv && *o.csv == "-") || (o.jsonl && *o.jsonl == "-") ||
+                              (o.outliers && *o.outliers == "-");
     const bool keep_units = o.json || o.png_dir || o.svg_dir || o.html_dir;
     if (!run_lot(o, plugin, o.lsc_record ? &given_record : nullptr, keep_units, stdout_taken, outputs, lot, error))
         return fail(lot.exit_status, error);
@@ -256,6 +259,7 @@ int inspect(const Options& o)
                             lot.limits.source.c_str());
         html.views = views;
         html.jobs = o.jobs;
+        html.first_section = outliers_section(view, lot.summary);
         std::string failed_path;
         if (!write_html_report(view, html, outputs, failed_path, error))
             return fail_file(failed_path, error);
@@ -292,8 +296,9 @@ int inspect(const Options& o)
     if (stdout_taken) {
         if (!outputs.commit(error))
             return fail(kExitBadFile, error);
-        for (const std::string& line : written_lines(written, o))
-            std::fprintf(stderr, "wrote %s\n", line.c_str());
+        if (!o.quiet)
+            for (const std::string& line : written_lines(written, o))
+                std::fprintf(stderr, "wrote %s\n", line.c_str());
         return lot.exit_status;
     }
     // The reports went out as the units completed; the summary and the

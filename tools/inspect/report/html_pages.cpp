@@ -130,13 +130,15 @@ std::string unit_page_path(const UnitView& unit, size_t index)
     return format("units/%03zu/", index / kUnitsPerFolder) + unit.name + ".html";
 }
 
-std::string index_page(const LotView& lot, const std::vector<std::string>& lot_svgs, const std::string& title)
+std::string index_page(const LotView& lot, const std::vector<std::string>& lot_svgs, const std::string& title,
+                       const std::string& first_section)
 {
     size_t count[3] = {0, 0, 0};
     for (const UnitView& u : lot.units)
         ++count[static_cast<int>(u.verdict.status)];
     std::string h = page_head(title);
     h += "<h1>" + html_escaped(title) + "</h1>\n";
+    h += first_section;
     h += format("<p class=\"counts\"><span class=\"pass\">%zu pass</span><span class=\"fail\">%zu fail</span>"
                 "<span class=\"error\">%zu error</span> of %zu units</p>\n",
                 count[0], count[1], count[2], lot.units.size());

@@ -25,8 +25,10 @@ bool has_unit_page(const LotView& lot, const UnitView& unit);
 // "units/000/qorin.bin.html" (not URL-encoded).
 std::string unit_page_path(const UnitView& unit, size_t index);
 
-// `lot_svgs` are inline SVG documents (inline_svg()), shown in order.
-std::string index_page(const LotView& lot, const std::vector<std::string>& lot_svgs, const std::string& title);
+// `lot_svgs` are inline SVG documents (inline_svg()), shown in order;
+// `first_section` is HTML shown first, under the title (the outliers).
+std::string index_page(const LotView& lot, const std::vector<std::string>& lot_svgs, const std::string& title,
+                       const std::string& first_section = "");
 
 struct PagePicture {
     std::string src; // relative to the page, not URL-encoded

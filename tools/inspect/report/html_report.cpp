@@ -88,7 +88,7 @@ bool write_html_report(const LotView& lot, const HtmlReportSettings& settings, O
         lot_svgs.push_back(inline_svg(svg, format("p%zu-", i)));
     }
     // The index last: whoever sees it finds every page it links to.
-    write(settings.dir + "/index.html", index_page(lot, lot_svgs, settings.title), CommitOrder::Index);
+    write(settings.dir + "/index.html", index_page(lot, lot_svgs, settings.title, settings.first_section), CommitOrder::Index);
     failed_path = failure.path();
     error = failure.reason();
     return !failure.failed();

@@ -33,6 +33,7 @@ struct HtmlReportSettings {
     std::string title; // of the index page, e.g. the run's settings
     ViewSettings views;
     unsigned jobs = 1; // threads drawing the pictures
+    std::string first_section; // HTML the index shows first (the outliers)
 };
 
 // Writes the report's files into `outputs`. On failure returns false with

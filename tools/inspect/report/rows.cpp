@@ -29,6 +29,13 @@ std::string failed_text(const UnitVerdict& verdict)
     return joined(texts);
 }
 
+const char* const kFixedColumns[] = {"schema_version", "tool_version", "file", "sha256", "format", "status",
+                                     "verdict", "failed_limits", "error", "warnings", "maker_id", "kind", "items"};
+
+} // namespace
+
+const char kToolVersion[] = ZANDREL_TOOL_VERSION;
+
 // RFC 4180: a field with a comma, quote or line break is quoted, quotes doubled.
 std::string csv_field(const std::string& text)
 {
@@ -52,13 +59,6 @@ std::string csv_number(double v)
     std::snprintf(buf, sizeof buf, "%.9g", v);
     return buf;
 }
-
-const char* const kFixedColumns[] = {"schema_version", "tool_version", "file", "sha256", "format", "status",
-                                     "verdict", "failed_limits", "error", "warnings", "maker_id", "kind", "items"};
-
-} // namespace
-
-const char kToolVersion[] = ZANDREL_TOOL_VERSION;
 
 std::string csv_header()
 {

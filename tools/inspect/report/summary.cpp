@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "report/rows.h"
+#include "text/message_text.h"
 #include "text/text_format.h"
 
 namespace zandrel_inspect {
@@ -29,6 +31,16 @@ double median_of(std::vector<double>& values)
         return upper;
     const double lower = *std::max_element(values.begin(), values.begin() + n / 2);
     return 0.5 * (lower + upper);
+}
+
+// The units the text summary names; the others are counted, and the
+// --outliers file and the report list them all.
+constexpr size_t kTextOutlierUnits = 20;
+
+// "+7.9", "-12.3": which side of the median, and how far.
+std::string signed_mads(double mads)
+{
+    return (mads >= 0 ? "+" : "") + number_text(mads, 1);
 }
 
 ordered_json jdouble(double v)
@@ -133,11 +145,35 @@ void LotSummary::finish(double mad_k)
             const double spread = std::max(s.mad, 1e-6 * std::fabs(s.median));
             const double v = row.values[k];
             if (std::isfinite(v) && std::fabs(v - s.median) > mad_k * spread)
-                outliers_.push_back(Outlier{row.index, name, k, v, s.median, s.mad});
+                outliers_.push_back(
+                    Outlier{0, row.index, name, kinds_[row.kind], k, v, s.median, s.mad, (v - s.median) / spread});
         }
     });
+    rank_outliers();
     for (size_t kind = 0; kind < kinds_.size(); ++kind)
         stats_[kinds_[kind]] = stats[kind];
+}
+
+void LotSummary::rank_outliers()
+{
+    // The units' farthest figure decides their order; the rows of a unit
+    // stay together and in the order of the figures (they came in order
+    // of unit, then figure).
+    std::map<size_t, double> farthest;
+    for (const Outlier& o : outliers_) {
+        double& f = farthest[o.unit];
+        f = std::max(f, std::fabs(o.mads));
+    }
+    std::stable_sort(outliers_.begin(), outliers_.end(), [&farthest](const Outlier& a, const Outlier& b) {
+        const double fa = farthest[a.unit], fb = farthest[b.unit];
+        return fa != fb ? fa > fb : a.unit < b.unit;
+    });
+    size_t rank = 0;
+    for (size_t i = 0; i < outliers_.size(); ++i) {
+        if (i == 0 || outliers_[i].unit != outliers_[i - 1].unit)
+            ++rank;
+        outliers_[i].rank = rank;
+    }
 }
 
 std::string text_summary(const LotSummary& s)
@@ -161,14 +197,23 @@ std::string text_summary(const LotSummary& s)
                           number_text(stats[k].mad, 4).c_str(), number_text(stats[k].min, 4).c_str(),
                           number_text(stats[k].max, 4).c_str());
     }
-    out += format("  outliers: more than %s MADs from the median of the units of the same maker\n",
-                  number_text(s.mad_k(), 1).c_str());
-    if (s.outliers().empty())
-        out += "    none\n";
-    for (const Outlier& o : s.outliers())
-        out += format("    %s: %s %s, maker median %s, MAD %s\n", o.file.c_str(), kFigureNames[o.figure],
-                      number_text(o.value, 4).c_str(), number_text(o.median, 4).c_str(),
-                      number_text(o.mad, 4).c_str());
+    out += format("  outliers: more than %s MADs (%s sigma) from the median of the units of the same maker: %zu "
+                  "unit%s, farthest out first\n",
+                  number_text(s.mad_k(), 2).c_str(), number_text(s.mad_k() / kSigmaPerMad, 1).c_str(),
+                  s.outlier_units(), s.outlier_units() == 1 ? "" : "s");
+    const std::vector<Outlier>& outliers = s.outliers();
+    for (size_t i = 0; i < outliers.size() && outliers[i].rank <= kTextOutlierUnits; ++i) {
+        const Outlier& o = outliers[i];
+        const bool first = i == 0 || outliers[i - 1].unit != o.unit;
+        const bool last = i + 1 == outliers.size() || outliers[i + 1].unit != o.unit;
+        if (first)
+            out += format("    %zu. %s:", o.rank, shown_path(o.file).c_str());
+        out += format(" %s %s (%s MADs)%s", kFigureNames[o.figure], number_text(o.value, 4).c_str(),
+                      signed_mads(o.mads).c_str(), last ? "\n" : ",");
+    }
+    if (s.outlier_units() > kTextOutlierUnits)
+        out += format("    ... and %zu more units (--outliers FILE lists every one)\n",
+                      s.outlier_units() - kTextOutlierUnits);
     return out;
 }
 
@@ -194,13 +239,31 @@ ordered_json json_summary(const LotSummary& s)
     j["mad_k"] = s.mad_k();
     ordered_json outliers = ordered_json::array();
     for (const Outlier& o : s.outliers())
-        outliers.push_back({{"file", o.file},
+        outliers.push_back({{"rank", o.rank},
+                            {"file", o.file},
+                            {"kind", o.kind},
                             {"figure", kFigureNames[o.figure]},
                             {"value", jdouble(o.value)},
                             {"median", jdouble(o.median)},
-                            {"mad", jdouble(o.mad)}});
+                            {"mad", jdouble(o.mad)},
+                            {"mads", jdouble(o.mads)}});
     j["outliers"] = outliers;
     return j;
+}
+
+const char* outliers_csv_columns()
+{
+    return "rank,file,kind,figure,value,median,mad,mads";
+}
+
+std::string outliers_csv(const LotSummary& s)
+{
+    std::string out = std::string(outliers_csv_columns()) + "\n";
+    for (const Outlier& o : s.outliers())
+        out += format("%zu,", o.rank) + csv_field(o.file) + "," + o.kind + "," + kFigureNames[o.figure] + "," +
+               csv_number(o.value) + "," + csv_number(o.median) + "," + csv_number(o.mad) + "," +
+               csv_number(o.mads) + "\n";
+    return out;
 }
 
 } // namespace zandrel_inspect

@@ -7,7 +7,9 @@
 // limits file) from the median of the units of the same maker; a MAD of 0
 // (all units equal) counts as 1e-6 of the median, so only a real difference
 // stands out. Makers are told apart by kind, so a lot mixing two makers is
-// judged maker by maker. The key figures of each unit go to a temporary
+// judged maker by maker. The units with an outlier are ranked by the figure
+// that lies farthest out, in MADs; each unit's outlying figures keep the
+// order of the figures. The key figures of each unit go to a temporary
 // file as the units are added, and are read back one figure at a time, so
 // memory holds 4 bytes per unit at most.
 #ifndef ZANDREL_INSPECT_REPORT_SUMMARY_H
@@ -35,11 +37,17 @@ struct FigureStats {
     size_t count = 0;
 };
 
+// For a normal spread sigma = 1.4826 MAD: k MADs are k / 1.4826 sigma.
+constexpr double kSigmaPerMad = 1.4826;
+
 struct Outlier {
+    size_t rank; // of the unit among the units with an outlier, 1 the farthest out
     size_t unit; // index in the lot
     std::string file;
+    std::string kind;
     int figure;
     double value, median, mad;
+    double mads; // (value - median) / MAD, the sign saying on which side
 };
 
 class LotSummary {
@@ -59,7 +67,9 @@ public:
     const std::map<std::string, size_t>& makers() const { return maker_units_; }
     const std::map<std::string, size_t>& failed_limits() const { return failed_limits_; }
     const std::map<std::string, std::vector<FigureStats>>& stats() const { return stats_; }
+    // Ranked: the figures of unit rank 1, then those of rank 2, ...
     const std::vector<Outlier>& outliers() const { return outliers_; }
+    size_t outlier_units() const { return outliers_.empty() ? 0 : outliers_.back().rank; }
     double mad_k() const { return mad_k_; }
     // False when the temporary file failed; the statistics then are empty.
     bool complete() const { return spill_ok_; }
@@ -73,6 +83,7 @@ private:
     };
     // Calls `use(row, name)` for every row of the temporary file.
     template <typename Use> void for_each_row(Use use);
+    void rank_outliers();
 
     size_t units_ = 0;
     size_t by_status_[3] = {0, 0, 0};
@@ -88,6 +99,11 @@ private:
 
 std::string text_summary(const LotSummary& summary);
 nlohmann::ordered_json json_summary(const LotSummary& summary);
+
+// --outliers FILE: one CSV row per outlying figure, in rank order, with
+// the columns of outliers_csv_columns().
+std::string outliers_csv(const LotSummary& summary);
+const char* outliers_csv_columns();
 
 } // namespace zandrel_inspect
 

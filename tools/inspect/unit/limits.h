@@ -1,7 +1,7 @@
 // The lot's limits, read from a TOML file (toml++), and a unit's verdict
 // against them.
 //
-//   [outliers]  mad_k = 5.0
+//   [outliers]  mad_k = 6.67
 //   [required]  kinds = ["MODULE_QORIN", ...]   items = ["af", "wb", "lsc"]
 //   [figures.<name>]  min = ..  max = ..  reason = ".."   (min or max may be left out)
 //   [channels]  names = ["R", "Gr", "Gb", "B"]   (the four planes in EEPROM order)
@@ -29,7 +29,7 @@ struct FigureLimit {
 
 struct Limits {
     std::string source; // the file, or "built-in default limits"
-    double mad_k = 5.0;
+    double mad_k = 6.67;
     std::vector<std::string> kinds; // kind names; empty: any kind
     std::vector<std::string> items; // "af", "wb", "lsc"
     std::vector<FigureLimit> figures;
