@@ -29,6 +29,13 @@ bool parse_integer(const std::string& text, bool hex_allowed, long long& value)
     return errno == 0 && end != begin && *end == '\0';
 }
 
+// What only an inspection uses; --sample refuses them rather than leave
+// them without effect.
+const char* const kInspectionOptions[] = {"--plugin", "--crc-flags",  "--actuator", "--mode",  "--lsc-record",
+                                          "--all-slots", "--json",    "--png",      "--svg",   "--html",
+                                          "--files-from", "--limits", "--csv",      "--jsonl", "--detail",
+                                          "--outliers", "--report",   "--jobs"};
+
 const char kHelpFooter[] = R"(
 One camera start per image, the operations in the order of their slots:
 0 calibration items, 1 formatting, then for the items offered 3 autofocus,
@@ -51,8 +58,14 @@ and limit) or error. --csv and --jsonl write one row per unit as units
 complete, in input order; a value that is not finite is an empty CSV field
 and a JSON null.
 
+Lot outliers: a figure further than mad_k median absolute deviations (MADs)
+from the median of the units of the same maker; by default 6.67 MADs, 4.5
+sigma of a normal spread. Ranked, farthest out first, in the summary, the
+HTML report and --outliers FILE.
+
 Exit status: 0 every unit passed, 1 an input could not be read or parsed or
-an output not written, 2 bad command line, 3 a unit failed its limits.
+an output not written, 2 bad command line or limits file (nothing judged),
+3 a unit failed its limits.
 
 Examples:
   zandrel-inspect samples/qorin.bin
@@ -152,7 +165,7 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv)
     app.add_option("-o,--output", o.output, "file the --sample image goes to")->type_name("FILE");
     app.add_option("--seed", o.seed, "unit of the --sample model (default 1, as in samples/)")->type_name("N");
 
-    std::string files_from, limits_file, csv, jsonl, detail_dir, report_text;
+    std::string files_from, limits_file, csv, jsonl, detail_dir, outliers, report_text;
     unsigned jobs = 0;
     app.add_option("--files-from", files_from, "read image paths from FILE, one a line ('-': standard input)")
         ->type_name("FILE");
@@ -163,12 +176,17 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv)
         ->type_name("FILE");
     app.add_option("--detail", detail_dir, "write every unit's full tables, one JSON file per unit")
         ->type_name("DIR");
+    app.add_option("--outliers", outliers,
+                   "write the lot outliers, farthest out first, one CSV row per figure ('-': standard output)")
+        ->type_name("FILE");
     app.add_option("--report", report_text, "standard output: every report (default), the summary and the bad units, or nothing")
         ->type_name("full|summary|none")
         ->check(CLI::IsMember({"full", "summary", "none"}));
     app.add_option("-j,--jobs", jobs, "units inspected and pictures drawn at once (default: every core)")
         ->type_name("N")
         ->check(CLI::Range(1u, 1024u));
+    app.add_flag("-q,--quiet", o.quiet,
+                 "print nothing but errors: no reports, no progress line, no list of the files written");
     app.add_flag("--version", o.version, "print the tool's version and the plug-in it loads, and exit");
 
     try {
@@ -219,16 +237,39 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv)
         o.jsonl = jsonl;
     if (given("--detail"))
         o.detail_dir = detail_dir;
+    if (given("--outliers"))
+        o.outliers = outliers;
     if (given("--report"))
         o.report = report_text == "none" ? ReportMode::None : report_text == "summary" ? ReportMode::Summary : ReportMode::Full;
     o.jobs = given("--jobs") ? jobs : std::max(1u, std::thread::hardware_concurrency());
-    int to_stdout = 0;
-    for (const std::optional<std::string>* out : {&o.json, &o.csv, &o.jsonl})
-        to_stdout += *out && **out == "-";
-    if (to_stdout > 1)
-        return fail("only one of --json, --csv and --jsonl can go to standard output ('-')");
+    const char* to_stdout = nullptr;
+    for (const auto& [name, out] : {std::pair<const char*, const std::optional<std::string>*>{"--json", &o.json},
+                                    {"--csv", &o.csv},
+                                    {"--jsonl", &o.jsonl},
+                                    {"--outliers", &o.outliers}}) {
+        if (!*out || **out != "-")
+            continue;
+        if (to_stdout != nullptr)
+            return fail(std::string("only one of --json, --csv, --jsonl and --outliers can go to standard output "
+                                    "('-'): ") +
+                        to_stdout + " and " + name + " both ask for it");
+        to_stdout = name;
+    }
+    // Standard output carries one thing: a report asked for by name would
+    // be dropped without a word.
+    if (to_stdout != nullptr && given("--report") && o.report != ReportMode::None)
+        return fail("--report " + report_text + " and " + to_stdout +
+                    " - both write to standard output: write one of them to a file");
+    if (o.quiet) {
+        if (given("--report") && o.report != ReportMode::None)
+            return fail("--quiet prints no report: drop --report " + report_text + " or --quiet");
+        o.report = ReportMode::None;
+    }
     if (o.version)
         return parsed;
+    if ((given("--png-table") || given("--scale")) && !o.png_dir && !o.svg_dir && !o.html_dir)
+        return fail(std::string(given("--png-table") ? "--png-table" : "--scale") +
+                    " chooses what the pictures show: it goes with --png, --svg or --html");
 
     if (given("--sample")) {
         o.sample = sample_text == "qorin" ? Maker::Qorin : Maker::Velta;
@@ -236,6 +277,9 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv)
             return fail("--sample needs -o FILE, the file the image goes to");
         if (!o.images.empty())
             return fail("--sample writes an image and reads none: drop " + o.images.front());
+        for (const char* option : kInspectionOptions)
+            if (given(option))
+                return fail(std::string(option) + " goes with inspecting images, not with --sample");
     } else {
         if (given("--output") || given("--seed"))
             return fail("-o and --seed go with --sample");

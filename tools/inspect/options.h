@@ -17,8 +17,9 @@ using zandrel_host::make_sample_image;
 using zandrel_host::Maker;
 
 // Exit statuses: 0 every unit passed, 1 an input could not be read or
-// parsed (or an output not written), 2 the command line is wrong, 3 a unit
-// failed its limits (and every input was read).
+// parsed (or an output not written), 2 the run is configured wrong (the
+// command line or the limits file: nothing was judged), 3 a unit failed its
+// limits (and every input was read).
 constexpr int kExitOk = 0;
 constexpr int kExitBadFile = 1;
 constexpr int kExitUsage = 2;
@@ -55,7 +56,11 @@ struct Options {
     std::optional<std::string> csv;         // "-" for standard output
     std::optional<std::string> jsonl;       // "-" for standard output
     std::optional<std::string> detail_dir;
+    std::optional<std::string> outliers; // the lot outliers as CSV; "-" for standard output
     ReportMode report = ReportMode::Full;
+    // -q: nothing on standard output or error but the errors (no reports,
+    // no progress line, no list of the files written).
+    bool quiet = false;
     unsigned jobs = 1; // -j; the parser's default is every core
     bool version = false;
     // --sample MAKER -o FILE [--seed N]
