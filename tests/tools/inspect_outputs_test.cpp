@@ -212,6 +212,8 @@ const BadInputCase kBadInputs[] = {
     {"list of images missing", {"--files-from", "@/none.txt"}, 1, "@/none.txt", "cannot open the list of images"},
     {"CSV folder is a file", {"--csv", "@/short.bin/x.csv", "#/qorin.bin"}, 1, "@/short.bin/x.csv",
      "cannot write: @/short.bin is a file, not a folder"},
+    {"outliers folder is a file", {"--outliers", "@/short.bin/x.csv", "#/qorin.bin"}, 1, "@/short.bin/x.csv",
+     "cannot write: @/short.bin is a file, not a folder"},
     {"detail folder is a file", {"--detail", "@/short.bin", "#/qorin.bin"}, 1, "@/short.bin",
      "cannot write: it is a file, not a folder"},
 };
