@@ -9,7 +9,7 @@
 #   <libdir>/pkgconfig/zandrel-eeprom.pc
 #   share/zandrel-eeprom/samples/              the sample EEPROM images
 #   share/zandrel-eeprom/limits/default.toml   the default limits, where the tool has them
-#   share/man/man1/zandrel-inspect.1           generated from --help with help2man
+#   share/man/man1/zandrel-inspect.1           the man page (tools/inspect/zandrel-inspect.1.in)
 #
 # The plug-in and the stand-ins are private to the tool, so they live in
 # their own folder, which the tool's RUNPATH and its plug-in lookup name
@@ -67,24 +67,12 @@ if(TARGET zandrel-inspect)
     install(FILES limits/default.toml DESTINATION ${ZANDREL_INSTALL_DATADIR}/limits)
   endif()
 
-  # The man page, from the tool's own --help.
-  find_program(ZANDREL_HELP2MAN help2man)
-  if(ZANDREL_HELP2MAN)
-    set(man_page ${PROJECT_BINARY_DIR}/man/zandrel-inspect.1)
-    add_custom_command(OUTPUT ${man_page}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
-      COMMAND ${ZANDREL_HELP2MAN} --no-info --section 1
-        --name "run the zandrel EEPROM plug-in on module images as the camera host does"
-        --version-string ${PROJECT_VERSION}
-        --output ${man_page} $<TARGET_FILE:zandrel-inspect>
-      DEPENDS zandrel-inspect
-      COMMENT "Writing the zandrel-inspect man page"
-      VERBATIM)
-    add_custom_target(zandrel_inspect_man ALL DEPENDS ${man_page})
-    install(FILES ${man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  else()
-    message(STATUS "zandrel-inspect man page: not generated, help2man is not installed")
-  endif()
+  # The man page, written by hand (tools/inspect/zandrel-inspect.1.in) and
+  # filled in with the version and the installed folders; the tests check it
+  # against --help and the lot's columns, and that groff renders it cleanly.
+  set(man_page ${PROJECT_BINARY_DIR}/man/zandrel-inspect.1)
+  configure_file(tools/inspect/zandrel-inspect.1.in ${man_page} @ONLY)
+  install(FILES ${man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 
 # `cpack -G DEB`: one package of the tool and everything above, installed

@@ -26,9 +26,9 @@ command -v npm >/dev/null || ensure_packages npm
 (cd tests/tools/html && npm ci --no-audit --no-fund --loglevel=error)
 
 jobs=${ZANDREL_JOBS:-$(nproc)}
-# The softfp leg's cross compiler, Android.bp's formatter, the man page and
+# The softfp leg's cross compiler, Android.bp's formatter, the man page's renderer and
 # the Debian package's tools.
-ensure_packages g++-arm-linux-gnueabi libc6-dev-armel-cross blueprint-tools help2man \
+ensure_packages g++-arm-linux-gnueabi libc6-dev-armel-cross blueprint-tools groff-base man-db \
   dpkg-dev file pkgconf
 legs=(host armhf softfp clang-arm)
 for preset in "${legs[@]}"; do
