@@ -159,4 +159,19 @@ TEST(LotOutliersText, UnitsBeyondTheTextAreCountedAndTheirFiguresKeptTogether)
     EXPECT_NE(text.find("    ... and 5 more units (--outliers FILE lists every one)\n"), std::string::npos);
 }
 
+// A lot within its spread: the rule, no unit, and a CSV of the header alone.
+TEST(LotOutliersText, CleanLotSaysNone)
+{
+    LotSummary summary;
+    for (int i = 0; i < 30; ++i)
+        summary.add(static_cast<size_t>(i), "unit" + std::to_string(i) + ".bin", "MODULE_QORIN",
+                    verdict_with(i % 3 - 1, -1, 0));
+    summary.finish(Limits().mad_k);
+    EXPECT_EQ(summary.outlier_units(), 0u);
+    EXPECT_NE(text_summary(summary).find("  outliers: none, no figure more than 6.67 MADs (4.5 sigma) from the "
+                                         "median of the units of the same maker\n"),
+              std::string::npos);
+    EXPECT_EQ(outliers_csv(summary), "rank,file,kind,figure,value,median,mad,mads\n");
+}
+
 } // namespace

@@ -197,10 +197,13 @@ std::string text_summary(const LotSummary& s)
                           number_text(stats[k].mad, 4).c_str(), number_text(stats[k].min, 4).c_str(),
                           number_text(stats[k].max, 4).c_str());
     }
-    out += format("  outliers: more than %s MADs (%s sigma) from the median of the units of the same maker: %zu "
-                  "unit%s, farthest out first\n",
-                  number_text(s.mad_k(), 2).c_str(), number_text(s.mad_k() / kSigmaPerMad, 1).c_str(),
-                  s.outlier_units(), s.outlier_units() == 1 ? "" : "s");
+    const std::string rule = format("more than %s MADs (%s sigma) from the median of the units of the same maker",
+                                    number_text(s.mad_k(), 2).c_str(), number_text(s.mad_k() / kSigmaPerMad, 1).c_str());
+    if (s.outlier_units() == 0)
+        out += "  outliers: none, no figure " + rule + "\n";
+    else
+        out += format("  outliers: %s: %zu unit%s, farthest out first\n", rule.c_str(), s.outlier_units(),
+                      s.outlier_units() == 1 ? "" : "s");
     const std::vector<Outlier>& outliers = s.outliers();
     for (size_t i = 0; i < outliers.size() && outliers[i].rank <= kTextOutlierUnits; ++i) {
         const Outlier& o = outliers[i];
