@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -52,19 +53,13 @@ void plant(std::vector<uint8_t>& image, int fault)
     }
 }
 
-// splitmix64 and Box-Muller: the same lot from the same seed everywhere,
-// whatever the standard library's distributions do.
+// Box-Muller on std::mt19937_64, whose sequence the standard fixes: the
+// same lot from the same seed everywhere, whatever the standard library's
+// distributions do.
 struct Normal {
-    uint64_t state;
-    uint64_t next()
-    {
-        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
+    std::mt19937_64 engine;
     // Uniform in (0, 1].
-    double uniform() { return (static_cast<double>(next() >> 11) + 1.0) / 9007199254740992.0; }
+    double uniform() { return (static_cast<double>(engine() >> 11) + 1.0) / 9007199254740992.0; }
     double operator()(double sigma)
     {
         return sigma * std::sqrt(-2.0 * std::log(uniform())) * std::cos(6.283185307179586 * uniform());
@@ -89,7 +84,7 @@ void put_fixed16(std::vector<uint8_t>& image, size_t offset, double gain)
 // above; the rest of the sample image (maker, autofocus, golden data) stays.
 void spread_unit(std::vector<uint8_t>& image, Maker maker, unsigned long unit)
 {
-    Normal normal{0x5eed0000ull + unit};
+    Normal normal{std::mt19937_64(0x5eed0000ull + unit)};
     const size_t golden_at[3] = {EEPROM_GOLDEN_WB1_OFFSET, EEPROM_GOLDEN_WB2_OFFSET, EEPROM_GOLDEN_WB3_OFFSET};
     const size_t unit_at[3] = {EEPROM_UNIT_WB1_OFFSET, EEPROM_UNIT_WB2_OFFSET, EEPROM_UNIT_WB3_OFFSET};
     for (int k = 0; k < 3; ++k) {

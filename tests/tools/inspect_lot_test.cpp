@@ -3,7 +3,6 @@
 // input order whatever -j, and pandas loads them as written.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -587,30 +586,11 @@ TEST(InspectLot, ProgressLineOnlyOnATerminal)
     EXPECT_EQ(run_tool(args).err, "");
 
     // Standard error a terminal: the line, rewritten in place, then cleared.
-    int master = -1;
-    std::fflush(nullptr);
-    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        std::vector<std::string> argv_strings = {ZANDREL_INSPECT_EXE, "--report", "none"};
-        argv_strings.insert(argv_strings.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& a : argv_strings)
-            argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    std::string seen;
-    char buf[4096];
-    for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;)
-        seen.append(buf, static_cast<size_t>(n));
-    int status = 0;
-    waitpid(pid, &status, 0);
-    close(master);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::vector<std::string> quiet_args = {"--report", "none"};
+    quiet_args.insert(quiet_args.end(), args.begin(), args.end());
+    const TerminalRun run = run_on_terminal(quiet_args, false);
+    const std::string& seen = run.seen;
+    EXPECT_EQ(run.status, 0);
     EXPECT_NE(seen.find("\r  1/3 units, "), std::string::npos) << seen;
     EXPECT_NE(seen.find(" units/s, "), std::string::npos);
     EXPECT_NE(seen.find(" s left"), std::string::npos);

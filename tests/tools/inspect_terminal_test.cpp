@@ -2,11 +2,7 @@
 // configured wrong: the progress line never has another line glued after
 // it, -q leaves nothing but errors, and options that would be dropped or
 // contradict each other end the run with status 2 before any unit.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -22,45 +18,6 @@ namespace {
 
 using zandrel_host::make_sample_image;
 using zandrel_host::Maker;
-
-struct TerminalRun {
-    int status = -1;
-    std::string seen; // every byte the terminal received
-};
-
-// The tool with standard error, and standard output too when asked, on a
-// pseudo-terminal.
-TerminalRun run_on_terminal(const std::vector<std::string>& args, bool stdout_on_terminal)
-{
-    TerminalRun run;
-    int master = -1;
-    std::fflush(nullptr);
-    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-    if (pid < 0)
-        return run;
-    if (pid == 0) {
-        if (!stdout_on_terminal) {
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-        }
-        std::vector<std::string> argv_strings = {ZANDREL_INSPECT_EXE};
-        argv_strings.insert(argv_strings.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& a : argv_strings)
-            argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    char buf[4096];
-    for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;)
-        run.seen.append(buf, static_cast<size_t>(n));
-    int status = 0;
-    waitpid(pid, &status, 0);
-    close(master);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
 
 // The lines as they stand on the screen: a carriage return goes back to
 // the start of the line, and what follows writes over what was there.
@@ -134,10 +91,7 @@ TEST(InspectTerminal, EveryLineStartsItsOwnLineBesideTheProgress)
         SCOPED_TRACE(c.name);
         TempDir dir;
         write_bytes(dir.file("erased.bin"), erased_lens_shading(make_sample_image(Maker::Qorin, 2)));
-        std::vector<std::string> args;
-        for (const std::string& a : c.args)
-            args.push_back(expand(a, dir));
-        const TerminalRun run = run_on_terminal(args, true);
+        const TerminalRun run = run_on_terminal(expand(c.args, dir), true);
         EXPECT_EQ(run.status, c.status) << run.seen;
         const std::vector<std::string> screen = screen_lines(run.seen);
         for (const std::string& expected : c.lines) {
@@ -185,10 +139,7 @@ TEST(InspectTerminal, QuietPrintsOnlyErrorsAndTheOutputsAskedFor)
     for (const auto& c : kQuiet) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        std::vector<std::string> args;
-        for (const std::string& a : c.args)
-            args.push_back(expand(a, dir));
-        const ToolRun run = run_tool(args);
+        const ToolRun run = run_tool(expand(c.args, dir));
         EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_EQ(run.err, expand(c.err, dir));
         if (c.out_is_csv) {
@@ -231,10 +182,7 @@ TEST(InspectTerminal, ConfigurationErrorsExitTwoBeforeAnyUnit)
     for (const ConfigCase& c : kConfigErrors) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        std::vector<std::string> args;
-        for (const std::string& a : c.args)
-            args.push_back(expand(a, dir));
-        const ToolRun run = run_tool(args);
+        const ToolRun run = run_tool(expand(c.args, dir));
         EXPECT_EQ(run.status, 2) << run.err;
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err.rfind("zandrel-inspect: " + expand(c.says, dir), 0), 0u) << run.err;

@@ -1,6 +1,7 @@
 #include "tool_runner.h"
 
 #include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -94,6 +95,38 @@ ToolRun run_tool(const std::vector<std::string>& args, const ToolIo& io)
     return ToolProcess(args, io).wait();
 }
 
+TerminalRun run_on_terminal(const std::vector<std::string>& args, bool stdout_on_terminal)
+{
+    TerminalRun run;
+    int master = -1;
+    std::fflush(nullptr);
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid < 0)
+        return run;
+    if (pid == 0) {
+        if (!stdout_on_terminal) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+        }
+        std::vector<std::string> argv_strings = {ZANDREL_INSPECT_EXE};
+        argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : argv_strings)
+            argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    char buf[4096];
+    for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;)
+        run.seen.append(buf, static_cast<size_t>(n));
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(master);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
 TempDir::TempDir()
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "zandrel-inspect-test-XXXXXX").string();
@@ -172,4 +205,12 @@ std::string expand(std::string text, const TempDir& dir)
     for (size_t at; (at = text.find('#')) != std::string::npos;)
         text.replace(at, 1, ZANDREL_SAMPLES_DIR);
     return text;
+}
+
+std::vector<std::string> expand(const std::vector<std::string>& texts, const TempDir& dir)
+{
+    std::vector<std::string> out;
+    for (const std::string& t : texts)
+        out.push_back(expand(t, dir));
+    return out;
 }

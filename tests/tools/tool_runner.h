@@ -47,6 +47,15 @@ private:
 // Runs the built tool with these arguments (no shell involved).
 ToolRun run_tool(const std::vector<std::string>& args, const ToolIo& io = ToolIo());
 
+struct TerminalRun {
+    int status = -1; // exit status; -1 when the tool did not exit normally
+    std::string seen; // every byte the terminal received
+};
+
+// The tool with standard error, and standard output too when asked (else
+// /dev/null), on a pseudo-terminal.
+TerminalRun run_on_terminal(const std::vector<std::string>& args, bool stdout_on_terminal);
+
 // A fresh folder under the system's temporary folder, removed with its
 // contents when the object goes.
 class TempDir {
@@ -79,5 +88,6 @@ std::string sample_path(const std::string& name);
 // Arguments and expected texts of the tables: "@" stands for the test's
 // folder, "#" for the samples folder.
 std::string expand(std::string text, const TempDir& dir);
+std::vector<std::string> expand(const std::vector<std::string>& texts, const TempDir& dir);
 
 #endif
