@@ -6,10 +6,12 @@
 // exist.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -40,29 +42,70 @@ bool have(const char* program)
     return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+// Runs of blanks made one.
+std::string squeezed(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+        if (!((c == ' ' || c == '\t') && !out.empty() && out.back() == ' '))
+            out += c == '\t' ? ' ' : c;
+    return out;
+}
+
 // The page as text, wide enough that no name is broken across lines, with
 // runs of blanks made one.
 std::string rendered_page()
 {
     const Command c = run_shell("groff -man -Tascii -P-cbou -rLL=200n -rHY=0 '" + std::string(ZANDREL_MAN_PAGE) + "'");
     EXPECT_EQ(c.status, 0) << c.out;
-    return std::regex_replace(c.out, std::regex("[ \t]+"), " ");
+    return squeezed(c.out);
 }
 
-// The text of one section: from its heading at the start of a line to the
-// next heading.
+bool is_heading(const std::string& line)
+{
+    if (line.empty() || line[0] < 'A' || line[0] > 'Z')
+        return false;
+    for (char c : line)
+        if (c != ' ' && (c < 'A' || c > 'Z'))
+            return false;
+    return true;
+}
+
+// The text of one section: from its heading on a line of its own to the
+// next heading, each line kept with its newline.
 std::string section(const std::string& page, const std::string& heading)
 {
-    const std::regex head("(^|\n)" + heading + "\n");
-    std::smatch m;
-    if (!std::regex_search(page, m, head))
-        return "";
-    const size_t begin = static_cast<size_t>(m.position(0) + m.length(0));
-    std::smatch next;
-    const std::string rest = page.substr(begin);
-    if (std::regex_search(rest, next, std::regex("\n[A-Z][A-Z ]+\n")))
-        return rest.substr(0, static_cast<size_t>(next.position(0)));
-    return rest;
+    std::istringstream lines(page);
+    std::string text;
+    bool inside = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (is_heading(line)) {
+            if (inside)
+                break;
+            inside = line == heading;
+            text = inside ? "\n" : "";
+            continue;
+        }
+        if (inside)
+            text += line + "\n";
+    }
+    return text;
+}
+
+// `name` as the heading of an entry: after one of `before` (a line's start,
+// or the other names of the same entry) and before one of `after`.
+bool has_entry(const std::string& text, const std::string& name, std::initializer_list<const char*> before,
+               const char* after)
+{
+    for (const char* b : before) {
+        const std::string start = b + name;
+        for (size_t at = text.find(start); at != std::string::npos; at = text.find(start, at + 1)) {
+            const size_t end = at + start.size();
+            if (end == text.size() || std::strchr(after, text[end]) != nullptr)
+                return true;
+        }
+    }
+    return false;
 }
 
 // Option names of --help's option lines ("  -j,--jobs N ..." gives -j and
@@ -73,12 +116,11 @@ std::set<std::string> help_options()
     EXPECT_EQ(run.status, 0);
     std::set<std::string> options;
     std::istringstream lines(run.out);
-    const std::regex option_line("^ {1,4}(-[-A-Za-z0-9,]+)");
     for (std::string line; std::getline(lines, line);) {
-        std::smatch m;
-        if (!std::regex_search(line, m, option_line))
+        const size_t begin = line.find_first_not_of(' ');
+        if (begin == 0 || begin > 4 || begin == std::string::npos || line[begin] != '-')
             continue;
-        std::istringstream names(m[1].str());
+        std::istringstream names(line.substr(begin, line.find(' ', begin) - begin));
         for (std::string name; std::getline(names, name, ',');)
             options.insert(name);
     }
@@ -134,7 +176,7 @@ TEST_F(ManPage, EveryOptionOfHelpHasItsEntry)
     // An entry's heading: the option at the start of the line, or after
     // the other name of the same option.
     for (const std::string& name : names)
-        EXPECT_TRUE(std::regex_search(options, std::regex("(^|\n| |, )" + name + "($|\n| |,)"))) << name;
+        EXPECT_TRUE(has_entry(options, name, {"\n ", ", "}, " ,\n")) << name;
 }
 
 TEST_F(ManPage, EveryStatusOfHelpIsAnExitStatusEntry)
@@ -143,11 +185,11 @@ TEST_F(ManPage, EveryStatusOfHelpIsAnExitStatusEntry)
     const ToolRun help = run_tool({"--help"});
     const size_t at = help.out.find("Exit status:");
     ASSERT_NE(at, std::string::npos);
-    const std::string sentence =
-        std::regex_replace(help.out.substr(at, help.out.find("\n\n", at) - at), std::regex("\\s+"), " ");
-    for (const char* status : {"0", "1", "2", "3"}) {
-        EXPECT_NE(sentence.find(std::string(" ") + status + " "), std::string::npos) << status;
-        EXPECT_TRUE(std::regex_search(statuses, std::regex(std::string("(^|\n) ") + status + " [A-Z]"))) << status;
+    std::string sentence = help.out.substr(at, help.out.find("\n\n", at) - at);
+    std::replace(sentence.begin(), sentence.end(), '\n', ' ');
+    for (const std::string status : {"0", "1", "2", "3"}) {
+        EXPECT_NE(sentence.find(" " + status + " "), std::string::npos) << status;
+        EXPECT_TRUE(has_entry(statuses, status, {"\n "}, " ")) << status;
     }
 }
 
@@ -171,7 +213,7 @@ TEST_F(ManPage, EveryColumnTheToolWritesIsDescribed)
         const std::string text = section(page, t.heading);
         for (const std::string& column : columns)
             // A heading of its own, or one of the names of a heading.
-            EXPECT_TRUE(std::regex_search(text, std::regex("(\n |, )" + column + "(,| |\n)"))) << column;
+            EXPECT_TRUE(has_entry(text, column, {"\n ", ", "}, ", \n")) << column;
     }
 }
 
@@ -181,14 +223,20 @@ TEST_F(ManPage, EverySectionAndKeyOfTheDefaultLimitsIsDescribed)
     std::ifstream limits(std::string(ZANDREL_SOURCE_DIR) + "/limits/default.toml");
     ASSERT_TRUE(limits.good());
     std::set<std::string> sections, keys;
-    // Sections and keys shown commented out ("# [channels]") are the format's too.
-    const std::regex section_line("^(# )?\\[(figures\\.)?([a-z_0-9]+)\\]"), key_line("^(# )?([a-z_]+) *=");
     for (std::string line; std::getline(limits, line);) {
-        std::smatch m;
-        if (std::regex_search(line, m, section_line))
-            sections.insert(m[2].matched ? "[figures.NAME]" : "[" + m[3].str() + "]");
-        else if (std::regex_search(line, m, key_line))
-            keys.insert(m[2].str());
+        // Sections and keys shown commented out ("# [channels]") are the
+        // format's too.
+        if (line.rfind("# ", 0) == 0)
+            line.erase(0, 2);
+        const size_t close = line.find(']');
+        const size_t equals = line.find(" =");
+        if (line.rfind("[figures.", 0) == 0 && close != std::string::npos)
+            sections.insert("[figures.NAME]");
+        else if (line.rfind("[", 0) == 0 && close != std::string::npos)
+            sections.insert(line.substr(0, close + 1));
+        else if (equals != std::string::npos && equals > 0 &&
+                 line.find_first_not_of("abcdefghijklmnopqrstuvwxyz_") == equals)
+            keys.insert(line.substr(0, equals));
     }
     EXPECT_GE(sections.size(), 4u);
     for (const std::string& s : sections)
