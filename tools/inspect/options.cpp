@@ -53,8 +53,8 @@ complete, in input order; a value that is not finite is an empty CSV field
 and a JSON null.
 
 Exit status: 0 every unit passed, 1 an input could not be read or parsed or
-an output not written, 2 bad command line or limits file, 3 a unit failed
-its limits.
+an output not written, 2 bad command line or limits file,
+3 a unit failed its limits.
 
 Examples:
   zandrel-inspect samples/qorin.bin

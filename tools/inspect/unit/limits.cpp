@@ -173,8 +173,12 @@ bool apply_figures(const toml::table& section, Limits& limits, std::string& erro
     for (const auto& [key, node] : section) {
         const std::string name(key.str());
         const toml::table* limit = node.as_table();
-        if (figure_position(name) < 0 || limit == nullptr) {
+        if (figure_position(name) < 0) {
             error = at(node, "[figures." + name + "] is not a per-unit figure (see the CSV columns)");
+            return false;
+        }
+        if (limit == nullptr) {
+            error = at(node, "figures." + name + " must be a section, [figures." + name + "], not a value");
             return false;
         }
         FigureLimit f{name, -kInf, kInf, ""};
