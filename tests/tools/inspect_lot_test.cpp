@@ -710,6 +710,35 @@ TEST(InspectLot, DetailHoldsEachUnitAndTheHostRecordOnce)
     EXPECT_LT(2 * detail_bytes.size(), all["units"][1].dump(1).size());
 }
 
+// A given record is filed as the given one whatever its file is called,
+// even a name that reads like the built-in record's description (as the
+// name was once read back from it).
+TEST(InspectLot, GivenRecordIsFiledAsGivenWhateverItsName)
+{
+    static const char* const kNames[] = {"record.bin", "built in QORIN.bin",
+                                         "built in, VELTA lens model: golden table and twelve rolloff tables"};
+    const std::vector<uint8_t> record = zandrel_host::make_lsc_record(Maker::Velta);
+    for (const char* name : kNames) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        write_bytes(dir.file(name), record);
+        ToolIo here;
+        here.cwd = dir.path();
+        const ToolRun run =
+            run_tool({"--report", "none", "--lsc-record", name, "--detail", "detail", sample_path("qorin.bin")}, here);
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::vector<std::string> files = dir.contents();
+        std::vector<std::string> expected = {name, "detail", "detail/000001-qorin.json", "detail/host-record-given.json"};
+        std::sort(files.begin(), files.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(files, expected);
+        const json detail = json::parse(read_bytes(dir.file("detail/000001-qorin.json")));
+        EXPECT_EQ(detail["host_record"], "host-record-given.json");
+        const json given = json::parse(read_bytes(dir.file("detail/host-record-given.json")));
+        EXPECT_EQ(given["lsc_record"], std::string(name) + " (" + std::to_string(record.size()) + " bytes)");
+    }
+}
+
 TEST(InspectLot, ReportModesChooseWhatStandardOutputShows)
 {
     TempDir dir;
