@@ -45,12 +45,12 @@ FILE (one path a line, '-' for standard input) and '-' for one image on
 standard input. An input that cannot be read or parsed becomes a unit with
 status error in every output; the run goes on.
 
-Every unit is judged against the limits: the built-in limits/default.toml,
-with --limits FILE (TOML) laid over them figure by figure: pass, fail (each
-failed figure with its value and limit) or error. Every output names the
-limits in force and their SHA-256. --csv and --jsonl write one row per unit as units
-complete, in input order; a value that is not finite is an empty CSV field
-and a JSON null.
+Every unit is judged against the limits: pass, fail (each failed figure
+with its value and limit) or error. The built-in limits/default.toml always
+apply; --limits FILE (TOML) is laid over them figure by figure. Every output
+names the limits in force and their SHA-256. --csv and --jsonl write one row
+per unit as units complete, in input order; a value that is not finite is
+an empty CSV field and a JSON null.
 
 Exit status: 0 every unit passed, 1 an input could not be read or parsed or
 an output not written, 2 bad command line or limits file,
