@@ -600,7 +600,8 @@ TEST(InspectLot, EveryOutputNamesTheLimitsInForce)
     write_text(dir.file("limits.toml"), "[figures.wb_ratio1]\nmax = 1.1\n");
     const ToolRun run = run_tool({"--limits", dir.file("limits.toml"), "--report", "summary", "--csv", dir.file("lot.csv"),
                                   "--jsonl", dir.file("lot.jsonl"), "--json", dir.file("lot.json"), "--html",
-                                  dir.file("html"), sample_path("qorin.bin"), sample_path("velta.bin")});
+                                  dir.file("html"), "--detail", dir.file("detail"), sample_path("qorin.bin"),
+                                  sample_path("velta.bin")});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<json> rows = read_jsonl(dir.file("lot.jsonl"));
     ASSERT_EQ(rows.size(), 2u);
@@ -618,10 +619,18 @@ TEST(InspectLot, EveryOutputNamesTheLimitsInForce)
     EXPECT_NE(run.out.find("  limits: " + sources + ", sha256 " + hash + "\n"), std::string::npos) << run.out;
     const json document = json::parse(read_bytes(dir.file("lot.json")));
     EXPECT_EQ(document["limits"], json({{"sources", sources}, {"sha256", hash}}));
+    EXPECT_EQ(json::parse(read_bytes(dir.file("detail/000002-velta.json")))["limits"], document["limits"]);
     const std::string index = text_of(read_bytes(dir.file("html/index.html")));
     EXPECT_NE(index.find("<h1>zandrel-inspect lot report: 2 units, mode 4208x3120, crc_flags 0x1E, limits: " + sources +
                          ", sha256 " + hash + "</h1>"),
               std::string::npos);
+
+    // One unit has no summary: its report names the limits after its verdict.
+    const ToolRun one = run_tool({"--limits", dir.file("limits.toml"), sample_path("velta.bin")});
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_NE(one.out.find("verdict        pass\nlimits         " + sources + ", sha256 " + hash + "\n"),
+              std::string::npos)
+        << one.out;
 }
 
 // The hash is of the limits in force, not of the files' text.

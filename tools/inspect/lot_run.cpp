@@ -52,6 +52,7 @@ struct Context {
     const Options& o;
     const Plugin& plugin;
     const Limits& limits;
+    const LimitsInForce& in_force;
     const HostRecords& records;
     const zandrel_host::StartSettings& settings;
     const std::vector<uint8_t>& stdin_bytes;
@@ -76,7 +77,14 @@ std::string detail_name(size_t index, const std::string& file)
 
 // The unit's full tables, compact; the host's record, the same for every unit
 // of a maker, is left out (its tables are in host-record-*.json once).
-std::string detail_document(const UnitResult& u, const UnitReport& report, const std::string& record_file)
+// The limits a unit was judged by, after its verdict in the text report.
+std::string limits_line(const LimitsInForce& limits)
+{
+    return "limits         " + limits.sources + ", sha256 " + limits.sha256 + "\n";
+}
+
+std::string detail_document(const UnitResult& u, const UnitReport& report, const std::string& record_file,
+                            const LimitsInForce& limits)
 {
     ordered_json j = json_unit(report, {});
     j.erase("pictures");
@@ -89,6 +97,7 @@ std::string detail_document(const UnitResult& u, const UnitReport& report, const
     for (const FailedLimit& f : u.verdict.failed)
         failed.push_back({{"figure", f.figure}, {"value", f.value}, {"min", f.min}, {"max", f.max}, {"text", f.text}});
     j["failed_limits"] = failed;
+    j["limits"] = json_limits(limits);
     return j.dump(-1, ' ', false, ordered_json::error_handler_t::replace) + "\n";
 }
 
@@ -137,7 +146,7 @@ UnitResult process_unit(const Context& c, size_t index, const std::string& file)
     u.warnings = report.warnings;
     u.verdict = judge_unit(report, c.limits);
     if (c.want_text)
-        u.text = text_report(report) + "verdict        " + verdict_line(u) + "\n";
+        u.text = text_report(report) + "verdict        " + verdict_line(u) + "\n" + limits_line(c.in_force);
     if (c.o.detail_dir) {
         const std::string record_file = record_file_name(record.source);
         {
@@ -154,7 +163,7 @@ UnitResult process_unit(const Context& c, size_t index, const std::string& file)
         std::vector<RolloffTable> host_tables;
         host_tables.swap(report.rolloff_before);
         std::string detail_error;
-        if (!write_detail_file(u.detail, detail_document(u, report, record_file), detail_error)) {
+        if (!write_detail_file(u.detail, detail_document(u, report, record_file, c.in_force), detail_error)) {
             u.warnings.push_back("detail file not written: " + detail_error);
             u.detail.clear();
         }
@@ -308,7 +317,7 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
     ovrada_host_set_actuator_name(o.start.actuator ? o.start.actuator->c_str() : nullptr);
     const bool print_text = !quiet_stdout && o.report != ReportMode::None;
     RecordFiles record_files;
-    const Context context{o, plugin, run.limits, records, settings, stdin_bytes, print_text && o.report == ReportMode::Full,
+    const Context context{o, plugin, run.limits, run.in_force, records, settings, stdin_bytes, print_text && o.report == ReportMode::Full,
                           keep_units, record_files};
 
     // Workers take the next input and put their unit into `done`; this
@@ -390,7 +399,8 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
         write_row(csv, u.csv);
         write_row(jsonl, u.jsonl);
         if (print_text && o.report == ReportMode::Full)
-            out.put(u.read ? u.text + "\n" : "== " + u.file + " ==\nverdict        " + verdict_line(u) + "\n\n");
+            out.put(u.read ? u.text + "\n"
+                           : "== " + u.file + " ==\nverdict        " + verdict_line(u) + "\n" + limits_line(run.in_force) + "\n");
         else if (print_text && u.verdict.status != UnitStatus::Pass)
             out.put(shown_path(u.file) + ": " + verdict_line(u) + "\n");
         run.summary.add(index, u.file, u.kind, u.verdict);

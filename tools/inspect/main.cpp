@@ -262,7 +262,7 @@ int inspect(const Options& o)
         nlohmann::ordered_json document;
         document["tool"] = "zandrel-inspect";
         document["plugin"] = plugin.path;
-        document["limits"] = {{"sources", lot.in_force.sources}, {"sha256", lot.in_force.sha256}};
+        document["limits"] = json_limits(lot.in_force);
         document["units"] = nlohmann::ordered_json::array();
         for (size_t k = 0; k < lot.kept.size(); ++k) {
             const UnitResult& u = lot.kept[k];

@@ -237,4 +237,9 @@ ordered_json json_pictures(const std::vector<PictureInfo>& pictures)
     return pics;
 }
 
+ordered_json json_limits(const LimitsInForce& limits)
+{
+    return {{"sources", limits.sources}, {"sha256", limits.sha256}};
+}
+
 } // namespace zandrel_inspect
