@@ -75,14 +75,14 @@ std::string detail_name(size_t index, const std::string& file)
     return format("%06zu-%s.json", index + 1, file_stem(file).c_str());
 }
 
-// The unit's full tables, compact; the host's record, the same for every unit
-// of a maker, is left out (its tables are in host-record-*.json once).
 // The limits a unit was judged by, after its verdict in the text report.
 std::string limits_line(const LimitsInForce& limits)
 {
     return "limits         " + limits.sources + ", sha256 " + limits.sha256 + "\n";
 }
 
+// The unit's full tables, compact; the host's record, the same for every unit
+// of a maker, is left out (its tables are in host-record-*.json once).
 std::string detail_document(const UnitResult& u, const UnitReport& report, const std::string& record_file,
                             const LimitsInForce& limits)
 {
@@ -134,8 +134,7 @@ UnitResult process_unit(const Context& c, size_t index, const std::string& file)
 
     // The host keeps a record per module design, chosen as the plug-in
     // identifies the module; built once for the run instead of once per unit.
-    const HostRecord record =
-        c.records.for_kind(c.plugin.operations.check_module_info(parsed.bytes[EEPROM_MAKER_ID_OFFSET]));
+    const HostRecord record = c.records.for_module(c.plugin.operations, parsed.bytes[EEPROM_MAKER_ID_OFFSET]);
     UnitReport report = inspect_unit(c.plugin, file, parsed.format, parsed.bytes, c.settings, record);
     report.warnings.insert(report.warnings.begin(), parsed.warnings.begin(), parsed.warnings.end());
 

@@ -35,10 +35,11 @@ HostRecords::HostRecords(std::string path, std::vector<uint8_t> given)
 {
 }
 
-HostRecord HostRecords::for_kind(module_kind kind) const
+HostRecord HostRecords::for_module(const zandrel_host::PluginOperations& plugin, uint8_t maker_id) const
 {
     if (given_path_)
         return HostRecord{&given_, RecordSource{std::nullopt, false, *given_path_, given_.size()}};
+    const module_kind kind = plugin.check_module_info(maker_id);
     const Maker maker = zandrel_host::record_maker(kind);
     return HostRecord{maker == Maker::Velta ? &velta_ : &qorin_,
                       RecordSource{maker, kind == MODULE_NOT_SUPPORTED, "", 0}};

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "camera_start.h"
 #include "lsc_model.h"
 #include "zandrel_eeprom.h"
 
@@ -43,8 +44,10 @@ public:
     // The given file's record for every module.
     HostRecords(std::string path, std::vector<uint8_t> given);
 
-    // The record the host takes for a module of that kind.
-    HostRecord for_kind(module_kind kind) const;
+    // The record the host takes for the module of that maker id byte: the
+    // given one, or its maker's as the plug-in identifies it (asked only
+    // then, as the host asks).
+    HostRecord for_module(const zandrel_host::PluginOperations& plugin, uint8_t maker_id) const;
 
 private:
     std::optional<std::string> given_path_;
