@@ -652,7 +652,10 @@ TEST(InspectLot, LimitsHashFollowsTheLimitsNotTheirText)
          false},
         {"a reason changed", "[figures.infinity_pos1]\nmin = 1\nmax = 1023\nreason = \"other\"\n", false},
         {"another k", "[outliers]\nmad_k = 6\n", false},
-        {"kinds in another order", "[required]\nkinds = [\"MODULE_VELTA\", \"MODULE_QORIN\"]\n", false},
+        {"the kinds in another order", "[required]\nkinds = [\"MODULE_VELTA\", \"MODULE_QORIN\"]\n", true},
+        {"a kind fewer", "[required]\nkinds = [\"MODULE_QORIN\"]\n", false},
+        {"the items in another order, as the failed limits will be", "[required]\nitems = [\"wb\", \"af\", \"lsc\"]\n",
+         false},
     };
     std::string built_in;
     for (const auto& c : kCases) {

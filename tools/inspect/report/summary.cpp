@@ -67,8 +67,10 @@ void LotSummary::add(size_t index, const std::string& file, module_kind kind, co
         kinds_.push_back(name);
     // The verdict's figures are in the order of the figure table.
     std::vector<float> values;
-    for (int position : summary_figures())
-        values.push_back(static_cast<float>(verdict.figures[static_cast<size_t>(position)].second));
+    for (int position : summary_figures()) {
+        const size_t at = static_cast<size_t>(position);
+        values.push_back(at < verdict.figures.size() ? static_cast<float>(verdict.figures[at].second) : NAN);
+    }
     if (spill_ == nullptr && spill_ok_)
         spill_ = std::tmpfile();
     spill_ok_ = spill_ != nullptr && std::fwrite(&row, sizeof row, 1, spill_) == 1 &&

@@ -275,9 +275,13 @@ std::string limits_canonical_text(const Limits& limits)
     auto bound = [](double v) { return std::isfinite(v) ? ordered_json(v) : ordered_json(nullptr); };
     ordered_json j;
     j["mad_k"] = limits.mad_k;
-    j["kinds"] = ordered_json::array();
+    // The kinds are a set: their order changes no verdict and no text.
+    std::vector<std::string> kinds;
     for (module_kind kind : limits.kinds)
-        j["kinds"].push_back(kind_name(kind));
+        kinds.push_back(kind_name(kind));
+    std::sort(kinds.begin(), kinds.end());
+    kinds.erase(std::unique(kinds.begin(), kinds.end()), kinds.end());
+    j["kinds"] = kinds;
     j["items"] = limits.items;
     j["channels"] = limits.channels;
     std::vector<FigureLimit> figures = limits.figures;

@@ -56,9 +56,11 @@ bool apply_limits(const std::string& text, const std::string& source, Limits& li
 // "built-in default limits + line3.toml"; "none" when nothing was laid.
 std::string limits_sources_text(const Limits& limits);
 
-// The limits in force in one canonical form (JSON, figures in the order of
-// the figure table, every bound and reason), whatever the files and their
-// layout: two runs with the same hash judged by the same limits.
+// The limits in force in one canonical form (JSON: figures in the order of
+// the figure table with every bound and reason, the kinds sorted, the items
+// and channel names in their order, which the outputs follow), whatever
+// the files and their layout: two runs with the same hash were judged by
+// the same limits.
 std::string limits_canonical_text(const Limits& limits);
 
 // What every output says of the limits it was judged by.
