@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "report/summary.h"
+#include "unit/figures.h"
 #include "unit/limits.h"
 
 namespace {
@@ -27,15 +28,19 @@ double median_of_figure(int k)
     return k < 6 ? 0.5 : 1.0;
 }
 
+// The summary's figures at the median plus `step` MADs, `planted_figure`
+// at `planted_mads` MADs, in the places of the figure table; the others
+// are no figure.
 UnitVerdict verdict_with(int step, int planted_figure, double planted_mads)
 {
     UnitVerdict v;
     v.status = UnitStatus::Pass;
-    for (int k = 0; k < kSummaryFigures; ++k) {
-        double value = median_of_figure(k) + kMad * step;
-        if (k == planted_figure)
-            value = median_of_figure(k) + kMad * planted_mads;
-        v.figures.emplace_back(summary_figure_name(k), value);
+    for (const Figure& f : figure_table())
+        v.figures.emplace_back(f.name, NAN);
+    for (size_t k = 0; k < summary_figures().size(); ++k) {
+        const int figure = static_cast<int>(k);
+        const double mads = figure == planted_figure ? planted_mads : step;
+        v.figures[static_cast<size_t>(summary_figures()[k])].second = median_of_figure(figure) + kMad * mads;
     }
     return v;
 }
@@ -46,7 +51,8 @@ struct Planted {
     double mads;
 };
 
-// In input order; figure 0 is wb_ratio1, 10 ratio_min_ch0, 17 ratio_max_ch3.
+// In input order; of the summary's figures 0 is wb_ratio1, 10 ratio_min_ch0,
+// 17 ratio_max_ch3.
 const Planted kPlanted[] = {
     {"mild.bin", 0, 6.0},          // within the default k: not listed
     {"red-high.bin", 0, 10.0},     // listed second
@@ -63,9 +69,9 @@ protected:
     {
         size_t index = 0;
         for (int i = 0; i < 30; ++i)
-            summary.add(index++, "unit" + std::to_string(i) + ".bin", "MODULE_QORIN", verdict_with(i % 3 - 1, -1, 0));
+            summary.add(index++, "unit" + std::to_string(i) + ".bin", MODULE_QORIN, verdict_with(i % 3 - 1, -1, 0));
         for (const Planted& p : kPlanted)
-            summary.add(index++, p.file, "MODULE_QORIN", verdict_with(0, p.figure, p.mads));
+            summary.add(index++, p.file, MODULE_QORIN, verdict_with(0, p.figure, p.mads));
         summary.finish(Limits().mad_k);
     }
     LotSummary summary;
@@ -91,7 +97,7 @@ TEST_F(LotOutliers, RankedByTheFarthestFigureWithTheirMadCount)
         const Outlier& o = summary.outliers()[i];
         EXPECT_EQ(o.rank, kExpected[i].rank);
         EXPECT_EQ(o.file, kExpected[i].file);
-        EXPECT_STREQ(summary_figure_name(o.figure), kExpected[i].figure);
+        EXPECT_EQ(summary_figure_name(o.figure), kExpected[i].figure);
         EXPECT_EQ(o.mads, kExpected[i].mads);
         EXPECT_EQ(o.mad, kMad);
         EXPECT_EQ(o.kind, "MODULE_QORIN");
@@ -100,7 +106,7 @@ TEST_F(LotOutliers, RankedByTheFarthestFigureWithTheirMadCount)
 
 TEST_F(LotOutliers, TextNamesTheUnitsFarthestFirst)
 {
-    const std::string text = text_summary(summary);
+    const std::string text = text_summary(summary, LimitsInForce{});
     const size_t first = text.find("    1. shading-low.bin: ratio_min_ch0 0.8438 (-20.0 MADs)\n");
     const size_t second = text.find("    2. red-high.bin: wb_ratio1 0.5781 (+10.0 MADs)\n");
     const size_t third = text.find("    3. blue-edge.bin: ratio_max_ch3 1.0547 (+7.0 MADs)\n");
@@ -135,22 +141,22 @@ TEST(LotOutliersText, UnitsBeyondTheTextAreCountedAndTheirFiguresKeptTogether)
     LotSummary summary;
     size_t index = 0;
     for (int i = 0; i < 300; ++i)
-        summary.add(index++, "unit" + std::to_string(i) + ".bin", "MODULE_VELTA", verdict_with(i % 3 - 1, -1, 0));
+        summary.add(index++, "unit" + std::to_string(i) + ".bin", MODULE_VELTA, verdict_with(i % 3 - 1, -1, 0));
     // 25 units out by 8 .. 32 MADs in wb_ratio3, the last also in wb_ratio1.
     for (int i = 0; i < 25; ++i) {
         UnitVerdict v = verdict_with(0, 2, 8.0 + i);
         if (i == 24)
-            v.figures[0].second = 0.5 - 9 * kMad;
-        summary.add(index++, "far" + std::to_string(i) + ".bin", "MODULE_VELTA", v);
+            v.figures[static_cast<size_t>(summary_figures()[0])].second = 0.5 - 9 * kMad;
+        summary.add(index++, "far" + std::to_string(i) + ".bin", MODULE_VELTA, v);
     }
     summary.finish(Limits().mad_k);
     EXPECT_EQ(summary.outlier_units(), 25u);
     ASSERT_GE(summary.outliers().size(), 2u);
     EXPECT_EQ(summary.outliers()[0].file, "far24.bin");
-    EXPECT_STREQ(summary_figure_name(summary.outliers()[0].figure), "wb_ratio1");
+    EXPECT_EQ(summary_figure_name(summary.outliers()[0].figure), "wb_ratio1");
     EXPECT_EQ(summary.outliers()[1].file, "far24.bin");
     EXPECT_EQ(summary.outliers()[1].rank, 1u);
-    const std::string text = text_summary(summary);
+    const std::string text = text_summary(summary, LimitsInForce{});
     EXPECT_NE(text.find("    1. far24.bin: wb_ratio1 0.4297 (-9.0 MADs), wb_ratio3 0.7500 (+32.0 MADs)\n"),
               std::string::npos)
         << text;
@@ -164,11 +170,11 @@ TEST(LotOutliersText, CleanLotSaysNone)
 {
     LotSummary summary;
     for (int i = 0; i < 30; ++i)
-        summary.add(static_cast<size_t>(i), "unit" + std::to_string(i) + ".bin", "MODULE_QORIN",
+        summary.add(static_cast<size_t>(i), "unit" + std::to_string(i) + ".bin", MODULE_QORIN,
                     verdict_with(i % 3 - 1, -1, 0));
     summary.finish(Limits().mad_k);
     EXPECT_EQ(summary.outlier_units(), 0u);
-    EXPECT_NE(text_summary(summary).find("  outliers: none, no figure more than 6.67 MADs (4.5 sigma) from the "
+    EXPECT_NE(text_summary(summary, LimitsInForce{}).find("  outliers: none, no figure more than 6.67 MADs (4.5 sigma) from the "
                                          "median of the units of the same maker\n"),
               std::string::npos);
     EXPECT_EQ(outliers_csv(summary), "rank,file,kind,figure,value,median,mad,mads\n");

@@ -53,7 +53,7 @@ std::string outliers_section(const LotView& lot, const LotSummary& summary)
             const Outlier& o = outliers[i];
             farthest = std::fabs(o.mads) > std::fabs(farthest) ? o.mads : farthest;
             figures += (figures.empty() ? "" : "; ") +
-                       html_escaped(format("%s %s (%s; %s, %s)", summary_figure_name(o.figure),
+                       html_escaped(format("%s %s (%s; %s, %s)", summary_figure_name(o.figure).c_str(),
                                            number_text(o.value, 4).c_str(), signed_text(o.mads, 1).c_str(),
                                            number_text(o.median, 4).c_str(), number_text(o.mad, 4).c_str()));
         }
