@@ -271,12 +271,40 @@ std::string i2cdump_table(int pages, std::vector<uint8_t>& bytes)
 TEST(ImageInput, I2cdumpPagesFollowOneAnother)
 {
     std::vector<uint8_t> expected;
-    const std::vector<uint8_t> text = bytes_of(i2cdump_table(17, expected));
+    const std::vector<uint8_t> text = bytes_of(i2cdump_table(32, expected));
     const auto result = parse_eeprom_image(text.data(), text.size());
     EXPECT_EQ(result.format, ImageFormat::I2cdump);
     ASSERT_TRUE(result.ok) << result.error;
-    EXPECT_EQ(result.bytes.size(), 17u * 256u);
+    EXPECT_EQ(result.bytes.size(), 32u * 256u);
     EXPECT_EQ(result.bytes, expected);
+}
+
+// Nothing in an i2cdump page says which page it is: a lost page, or one cut
+// short at the end, is told by the count of whole pages.
+TEST(ImageInput, I2cdumpWithAPageLostOrCutShortIsRefused)
+{
+    std::vector<uint8_t> ignored;
+    const std::string whole = i2cdump_table(32, ignored);
+    const size_t page = whole.size() / 32;
+    static const struct {
+        const char* name;
+        std::string text;
+        const char* error;
+    } kCases[] = {
+        {"page 5 of 32 lost", whole.substr(0, 5 * page) + whole.substr(6 * page),
+         "i2cdump line 557, column 1: the dump holds 31 pages of 256 bytes; an EEPROM holds a power of two of them, "
+         "so a page is missing or doubled"},
+        {"last page cut after its row 70", whole.substr(0, 31 * page + 73 + 8 * 72),
+         "i2cdump line 567, column 1: the last page ends after 128 of its 256 bytes"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> text = bytes_of(c.text);
+        const auto result = parse_eeprom_image(text.data(), text.size());
+        EXPECT_EQ(result.format, ImageFormat::I2cdump);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.error, c.error);
+    }
 }
 
 struct RefusedCase {
