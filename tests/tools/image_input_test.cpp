@@ -2,8 +2,13 @@
 // its messages, and the size check. Expected bytes and messages are written
 // out by hand.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -294,7 +299,7 @@ TEST(ImageInput, I2cdumpWithAPageLostOrCutShortIsRefused)
         {"page 5 of 32 lost", whole.substr(0, 5 * page) + whole.substr(6 * page),
          "i2cdump line 557, column 1: the dump holds 31 pages of 256 bytes; an EEPROM holds a power of two of them, "
          "so a page is missing or doubled"},
-        {"last page cut after its row 70", whole.substr(0, 31 * page + 73 + 8 * 72),
+        {"last page cut after its row 70", whole.substr(0, whole.find("80:", 31 * page)),
          "i2cdump line 567, column 1: the last page ends after 128 of its 256 bytes"},
     };
     for (const auto& c : kCases) {
@@ -415,6 +420,164 @@ TEST(ImageInput, RawImageWarnsOfTerminalDamageAndPartPages)
         EXPECT_EQ(result.format, ImageFormat::Raw);
         EXPECT_EQ(result.bytes, c.bytes);
         EXPECT_EQ(result.warnings, c.warnings);
+    }
+}
+
+// An 8192-byte unit with random bytes everywhere, and spaces at the end of
+// two dump lines, which a character column shows as blanks.
+std::vector<uint8_t> random_unit()
+{
+    std::mt19937 random(7);
+    std::vector<uint8_t> image(8192);
+    for (uint8_t& b : image)
+        b = static_cast<uint8_t>(random());
+    image[15] = image[31] = image[8191] = 0x20;
+    return image;
+}
+
+// A folder of the test's own, removed at the end.
+class ScratchDir {
+public:
+    ScratchDir()
+    {
+        char name[] = "/tmp/zandrel-dumps-XXXXXX";
+        path_ = mkdtemp(name) != nullptr ? name : "";
+    }
+    ~ScratchDir()
+    {
+        if (!path_.empty())
+            std::system(("rm -rf '" + path_ + "'").c_str());
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+bool have_program(const char* name)
+{
+    return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::vector<uint8_t> file_bytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct ProgramCase {
+    const char* name;
+    const char* program; // skipped, with a message, where it is missing
+    // A shell command in a folder holding u.bin; its output is dump.txt.
+    const char* command;
+    ImageFormat format;
+    const char* error; // "" when the dump must read to the unit's bytes; else the start of the refusal
+};
+
+// The dumps as the real programs write them, and as they arrive after a
+// copy: blanks added at line ends, comment headers, a lost or cut line,
+// UTF-16 from PowerShell (iconv), an edited checksum.
+const ProgramCase kProgramCases[] = {
+    {"xxd", "xxd", "xxd u.bin > dump.txt", ImageFormat::Xxd, ""},
+    {"xxd -g1 -c24 -u", "xxd", "xxd -g1 -c24 -u u.bin > dump.txt", ImageFormat::Xxd, ""},
+    {"xxd with blanks after every line", "xxd", "xxd u.bin | sed 's/$/  \t/' > dump.txt", ImageFormat::Xxd, ""},
+    {"xxd under a UTF-8 comment header", "xxd",
+     "{ echo '# Prüfstand 3 — Los 7'; echo '#'; xxd u.bin; } > dump.txt", ImageFormat::Xxd, ""},
+    {"xxd saved as UTF-16 with a byte order mark", "iconv", "xxd u.bin | iconv -f UTF-8 -t UTF-16 > dump.txt",
+     ImageFormat::Xxd, ""},
+    {"xxd saved as UTF-16LE, CR LF, no mark", "iconv",
+     "xxd u.bin | sed 's/$/\r/' | iconv -f UTF-8 -t UTF-16LE > dump.txt", ImageFormat::Xxd, ""},
+    {"xxd -p", "xxd", "xxd -p u.bin > dump.txt", ImageFormat::HexText, ""},
+    {"xxd -p with blanks after every line", "xxd", "xxd -p u.bin | sed 's/$/ \t /' > dump.txt",
+     ImageFormat::HexText, ""},
+    {"xxd -p under comments of UTF-8 that outweigh the bytes", "xxd",
+     "{ for i in $(seq 300); do echo '# 検査記録 温度 二十三度 湿度 四十五 検査員 山田 太郎 様 検査記録 温度'; done; "
+     "xxd -p u.bin; } > dump.txt",
+     ImageFormat::HexText, ""},
+    {"xxd -i", "xxd", "xxd -i u.bin > dump.txt", ImageFormat::CArray, ""},
+    {"hexdump -C", "hexdump", "hexdump -C u.bin > dump.txt", ImageFormat::HexdumpCanonical, ""},
+    {"hexdump -C with blanks and a comment header", "hexdump",
+     "{ echo '# unit 7'; hexdump -C u.bin | sed 's/$/ /'; } > dump.txt", ImageFormat::HexdumpCanonical, ""},
+    {"hexdump -e with an address column but no colon", "hexdump",
+     "hexdump -v -e '\"%08_ax  \" 16/1 \"%02x \" \"\\n\"' u.bin > dump.txt", ImageFormat::AddressedHex, ""},
+    {"od -A x -t x1 -v", "od", "od -A x -t x1 -v u.bin > dump.txt", ImageFormat::OdBytes, ""},
+    {"od -t x1 with blanks after every line", "od", "od -t x1 u.bin | sed 's/$/ \t/' > dump.txt",
+     ImageFormat::OdBytes, ""},
+    {"od -A d -t x1z", "od", "od -A d -t x1z u.bin > dump.txt", ImageFormat::OdBytes, ""},
+    {"objcopy -O ihex", "objcopy", "objcopy -I binary -O ihex u.bin dump.txt", ImageFormat::IntelHex, ""},
+    {"objcopy -O srec", "objcopy", "objcopy -I binary -O srec u.bin dump.txt", ImageFormat::SRecord, ""},
+    {"objcopy -O srec --srec-forceS3", "objcopy", "objcopy -I binary -O srec --srec-forceS3 u.bin dump.txt",
+     ImageFormat::SRecord, ""},
+    // Refused, naming the format and what to do.
+    {"od -A n (octal words)", "od", "od -A n u.bin > dump.txt", ImageFormat::OdWords,
+     "od (words) line 1, column 2: this is od's output without addresses (-A n) of words"},
+    {"od -A n -t x2", "od", "od -A n -t x2 -v u.bin > dump.txt", ImageFormat::OdWords,
+     "od (words) line 1, column 2: this is od's output without addresses (-A n) of words"},
+    {"od -A n -t o1", "od", "od -A n -t o1 -v u.bin > dump.txt", ImageFormat::OdWords,
+     "od (words) line 1, column 2: this is od's output without addresses (-A n) of words"},
+    {"od -A x -t d2", "od", "od -A x -t d2 u.bin > dump.txt", ImageFormat::OdWords,
+     "od (words) line 1, column 8: this is od's output of words"},
+    {"od -t x4", "od", "od -t x4 u.bin > dump.txt", ImageFormat::OdWords,
+     "od (words) line 1, column 9: this is od's output of words"},
+    {"hexdump's default", "hexdump", "hexdump u.bin > dump.txt", ImageFormat::HexdumpWords,
+     "hexdump (16-bit words) line 1, column 9: this is hexdump's default output"},
+    {"base64", "base64", "base64 u.bin > dump.txt", ImageFormat::Base64,
+     "base64 line 1, column 1: this is base64 text, not a dump of hex bytes; decode it first with `base64 -d"},
+    {"xxd -p with line 100 lost", "xxd", "xxd -p u.bin | sed '100d' > dump.txt", ImageFormat::HexText,
+     "image is 8162 bytes long (hex text), not a whole number of 64-byte EEPROM pages"},
+    {"xxd -p with line 100 cut short", "xxd", "xxd -p u.bin | sed '100s/....$//' > dump.txt", ImageFormat::HexText,
+     "hex text line 100 holds 28 bytes where line 1 holds 30, and more lines follow it"},
+    {"xxd -p with a doubled line", "xxd", "xxd -p u.bin | sed '100p' > dump.txt", ImageFormat::HexText,
+     "image is 8222 bytes long (hex text), not a whole number of 64-byte EEPROM pages"},
+    {"hexdump -e with line 3 lost", "hexdump",
+     "hexdump -v -e '\"%08_ax  \" 16/1 \"%02x \" \"\\n\"' u.bin | sed '3d' > dump.txt",
+     ImageFormat::AddressedHex,
+     "address and hex bytes line 3, column 1: address 0x30 does not follow the 32 bytes before it"},
+    {"Intel HEX with an edited byte", "objcopy",
+     R"(objcopy -I binary -O ihex u.bin x.hex && sed '5s/^\(:10....00\)../\1AA/' x.hex > dump.txt)",
+     ImageFormat::IntelHex, "Intel HEX line 5, column 42: checksum 0x"},
+    {"Intel HEX cut short", "objcopy", "objcopy -I binary -O ihex u.bin x.hex && sed '$d' x.hex > dump.txt",
+     ImageFormat::IntelHex, "Intel HEX line 512, column 1: no end-of-file record (:00000001FF): the file is cut short"},
+    {"S-record with record 9 lost", "objcopy", "objcopy -I binary -O srec u.bin x.s && sed '10d' x.s > dump.txt",
+     ImageFormat::SRecord, "S-record line 10, column 1: address 0x90 does not follow the 128 bytes before it"},
+    {"xxd -i with a byte lost", "xxd", "xxd -i u.bin | sed '2s/0x..,//' > dump.txt", ImageFormat::CArray,
+     "xxd -i C array line 686, column 26: the array's length is given as 8192, but it holds 8191 bytes"},
+    {"UTF-16 with an odd last byte", "iconv",
+     "{ xxd u.bin | iconv -f UTF-8 -t UTF-16LE; printf x; } > dump.txt", ImageFormat::Xxd,
+     "UTF-16LE text: an odd last byte at offset "},
+};
+
+TEST(ImageInput, DumpsMadeByTheRealProgramsReadToTheUnitOrAreRefusedByName)
+{
+    const std::vector<uint8_t> unit = random_unit();
+    ScratchDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    {
+        std::ofstream out(dir.path() + "/u.bin", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(unit.data()), static_cast<std::streamsize>(unit.size()));
+    }
+    for (const ProgramCase& c : kProgramCases) {
+        SCOPED_TRACE(c.name);
+        if (!have_program(c.program)) {
+            std::printf("skipped \"%s\": %s is not installed\n", c.name, c.program);
+            continue;
+        }
+        {
+            std::ofstream script(dir.path() + "/make.sh");
+            script << "set -e\nrm -f dump.txt\n" << c.command << "\n";
+        }
+        const std::string command = "cd '" + dir.path() + "' && sh make.sh";
+        ASSERT_EQ(std::system(command.c_str()), 0) << c.command;
+        const std::vector<uint8_t> dump = file_bytes(dir.path() + "/dump.txt");
+        const auto result = parse_eeprom_image(dump.data(), dump.size());
+        EXPECT_EQ(result.format, c.format);
+        if (*c.error == '\0') {
+            ASSERT_TRUE(result.ok) << result.error;
+            EXPECT_EQ(result.bytes, unit);
+        } else {
+            EXPECT_FALSE(result.ok);
+            EXPECT_EQ(result.error.rfind(c.error, 0), 0u) << result.error;
+        }
     }
 }
 
