@@ -1,6 +1,7 @@
 #include "input/image_input.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "input/dump_formats.h"
 #include "input/record_formats.h"
@@ -476,6 +477,42 @@ ImageParseResult decode_image(const uint8_t* data, size_t size)
         result.warnings = std::vector<std::string>();
     }
     return result;
+}
+
+const char* foreign_file_kind(const uint8_t* data, size_t size)
+{
+    static const struct {
+        const char* magic;
+        size_t length;
+        const char* kind;
+    } kSignatures[] = {
+        {"\x89PNG\r\n\x1A\n", 8, "a PNG picture"},
+        {"PK\x03\x04", 4, "a ZIP archive"},
+        {"\x1F\x8B", 2, "a gzip file"},
+        {"\x7F" "ELF", 4, "an ELF file"},
+        {"%PDF-", 5, "a PDF document"},
+        {"\0\0\0\x01" "Bud1", 8, "a Finder .DS_Store file"},
+    };
+    if (data == nullptr)
+        return nullptr;
+    for (const auto& s : kSignatures)
+        if (size >= s.length && std::memcmp(data, s.magic, s.length) == 0)
+            return s.kind;
+    try {
+        if (detect_text_encoding(data, size) != TextEncoding::Utf8 ||
+            detect_utf8_format(data, size) != ImageFormat::HexText)
+            return nullptr;
+        // Text whose first line is no line of hex bytes: prose, a CSV or
+        // JSON file, a page. A hex dump that goes wrong further down is a dump.
+        for (const TextLine& line : split_lines(data, size, kClassifyLines)) {
+            if (blank_or_comment(line))
+                continue;
+            return decode_hex_text(line.text, line.length).ok ? nullptr : "text, not a dump";
+        }
+    } catch (...) {
+        // Out of memory: a unit, refused as it is read.
+    }
+    return nullptr;
 }
 
 ImageParseResult parse_eeprom_image(const uint8_t* data, size_t size, size_t expected_bytes)

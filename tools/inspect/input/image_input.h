@@ -134,6 +134,12 @@ ImageParseResult decode_image(const uint8_t* data, size_t size);
 // bytes long (raw binary); it must hold at least 4288 bytes".
 ImageParseResult parse_eeprom_image(const uint8_t* data, size_t size, size_t expected_bytes = 0);
 
+// What a file found in a lot folder is when it is no EEPROM image in any
+// format, but something that lies beside images ("text, not a dump" for a
+// README or a CSV, "a PNG picture", ...); null when it may be an image or a
+// broken dump of one. Only files that no format reads are asked about.
+const char* foreign_file_kind(const uint8_t* data, size_t size);
+
 } // namespace zandrel_inspect
 
 #endif

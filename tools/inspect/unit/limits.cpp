@@ -140,9 +140,23 @@ bool parse_limits(const std::string& text, const std::string& source, Limits& li
     parsed.source = source;
     for (const auto& [key, node] : table) {
         const std::string section(key.str());
-        if (section != "outliers" && section != "required" && section != "figures" && section != "channels") {
-            error = "unknown section [" + section + "] (expected [outliers], [required], [channels], [figures.NAME])";
+        if (section != "outliers" && section != "required" && section != "figures" && section != "channels" &&
+            section != "image") {
+            error = "unknown section [" + section +
+                    "] (expected [outliers], [required], [channels], [image], [figures.NAME])";
             return false;
+        }
+    }
+    if (const toml::table* image = table["image"].as_table()) {
+        for (const auto& [key, node] : *image) {
+            const auto bytes = node.value<int64_t>();
+            if (key.str() != "bytes" || !node.is_integer() || !bytes || *bytes < static_cast<int64_t>(kMinImageBytes) ||
+                *bytes > static_cast<int64_t>(kMaxImageBytes)) {
+                error = format("[image] holds only bytes, the size of the part: an integer from %zu to %zu",
+                               kMinImageBytes, kMaxImageBytes);
+                return false;
+            }
+            parsed.image_bytes = static_cast<size_t>(*bytes);
         }
     }
     if (const toml::node* k = table["outliers"]["mad_k"].node()) {
