@@ -157,15 +157,17 @@ UnitResult process_unit(const Context& c, size_t index, const InputItem& item)
         return error_unit(index, file, error);
 
     UnitResult u = error_unit(index, file, "");
+    // A README or a picture beside the images is no unit; a file named on
+    // the command line always is one.
+    if (item.found_in_folder)
+        if (const char* foreign = foreign_file_kind(bytes.data(), bytes.size())) {
+            u.skipped = foreign;
+            return u;
+        }
     u.sha256 = sha256_hex(bytes);
     ImageParseResult parsed = parse_eeprom_image(bytes.data(), bytes.size(), c.limits.image_bytes);
     u.format = parsed.format;
     if (!parsed.ok) {
-        // A README or a picture beside the images is no unit; a file named
-        // on the command line always is one.
-        const char* foreign = item.found_in_folder ? foreign_file_kind(bytes.data(), bytes.size()) : nullptr;
-        if (foreign != nullptr)
-            u.skipped = foreign;
         u.verdict = error_verdict(parsed.error);
         return u;
     }

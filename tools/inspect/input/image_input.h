@@ -137,7 +137,8 @@ ImageParseResult parse_eeprom_image(const uint8_t* data, size_t size, size_t exp
 // What a file found in a lot folder is when it is no EEPROM image in any
 // format, but something that lies beside images ("text, not a dump" for a
 // README or a CSV, "a PNG picture", ...); null when it may be an image or a
-// broken dump of one. Only files that no format reads are asked about.
+// broken dump of one. Told by the signature of another kind of file, or by
+// text whose first line with content is no line of bytes.
 const char* foreign_file_kind(const uint8_t* data, size_t size);
 
 } // namespace zandrel_inspect
