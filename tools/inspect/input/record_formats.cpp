@@ -64,19 +64,37 @@ struct RecordReader {
         return fail(line, line.length - 2, what);
     }
 
-    // :LLAAAATT<data>CC
-    bool intel_hex(const std::vector<TextLine>& lines)
+    // Runs `read(line, is_end)` over every line with content, without the
+    // blanks at its end; the record that sets is_end must come, and last.
+    template <typename Read>
+    bool records(const std::vector<TextLine>& lines, const char* end_name, const char* missing, Read read)
     {
-        unsigned long long base = 0;
         const TextLine* end_record = nullptr;
-        std::vector<uint8_t> r;
         for (const TextLine& given : lines) {
             if (blank_or_comment(given))
                 continue;
             const TextLine line{given.text, trimmed_length(given), given.number};
             if (end_record != nullptr)
-                return fail(line, 0, "a record after the end-of-file record of line " +
+                return fail(line, 0, std::string("a record after the ") + end_name + " record of line " +
                                          std::to_string(end_record->number));
+            bool is_end = false;
+            if (!read(line, is_end))
+                return false;
+            if (is_end)
+                end_record = &given;
+        }
+        if (end_record == nullptr)
+            return fail(lines.empty() ? TextLine{nullptr, 0, 1} : lines.back(), 0, missing);
+        return true;
+    }
+
+    // :LLAAAATT<data>CC
+    bool intel_hex(const std::vector<TextLine>& lines)
+    {
+        unsigned long long base = 0;
+        std::vector<uint8_t> r;
+        return records(lines, "end-of-file", "no end-of-file record (:00000001FF): the file is cut short",
+                       [&](const TextLine& line, bool& is_end) {
             if (line.text[0] != ':')
                 return fail(line, 0, "expected a record that begins with ':'");
             if (!record_bytes(line, 1, r))
@@ -100,7 +118,7 @@ struct RecordReader {
                     return false;
                 break;
             case 0x01:
-                end_record = &given;
+                is_end = true;
                 break;
             case 0x02:
             case 0x04:
@@ -114,26 +132,17 @@ struct RecordReader {
             default:
                 return fail(line, 7, "record type " + hex_text(type) + " is none of Intel HEX's (00 .. 05)");
             }
-        }
-        if (end_record == nullptr)
-            return fail(lines.empty() ? TextLine{nullptr, 0, 1} : lines.back(), 0,
-                        "no end-of-file record (:00000001FF): the file is cut short");
-        return true;
+            return true;
+        });
     }
 
     // S<type><count><address><data><checksum>
     bool srecord(const std::vector<TextLine>& lines)
     {
         size_t data_records = 0;
-        const TextLine* end_record = nullptr;
         std::vector<uint8_t> r;
-        for (const TextLine& given : lines) {
-            if (blank_or_comment(given))
-                continue;
-            const TextLine line{given.text, trimmed_length(given), given.number};
-            if (end_record != nullptr)
-                return fail(line, 0, "a record after the termination record of line " +
-                                         std::to_string(end_record->number));
+        return records(lines, "termination", "no termination record (S7, S8 or S9): the file is cut short",
+                       [&](const TextLine& line, bool& is_end) {
             if (line.length < 2 || line.text[0] != 'S' || line.text[1] < '0' || line.text[1] > '9')
                 return fail(line, 0, "expected a record that begins with S0 .. S9");
             const int type = line.text[1] - '0';
@@ -164,13 +173,10 @@ struct RecordReader {
                 return fail(line, 4, "the count record counts " + std::to_string(address) + " data records, not the " +
                                          std::to_string(data_records) + " before it");
             } else if (type >= 7) {
-                end_record = &given;
+                is_end = true;
             }
-        }
-        if (end_record == nullptr)
-            return fail(lines.empty() ? TextLine{nullptr, 0, 1} : lines.back(), 0,
-                        "no termination record (S7, S8 or S9): the file is cut short");
-        return true;
+            return true;
+        });
     }
 
     // unsigned char NAME[] = {
