@@ -85,6 +85,18 @@ TEST(ImageInput, HexTextGrammar)
     }
 }
 
+// ASCII text as UTF-16, little- or big-endian, with or without a byte order
+// mark.
+std::string utf16(const std::string& ascii, bool little_endian, bool mark)
+{
+    std::string out = mark ? (little_endian ? "\xFF\xFE" : "\xFE\xFF") : "";
+    for (char c : ascii) {
+        out += little_endian ? c : '\0';
+        out += little_endian ? '\0' : c;
+    }
+    return out;
+}
+
 struct DetectCase {
     const char* name;
     std::string bytes;
@@ -105,6 +117,25 @@ const DetectCase kDetectCases[] = {
     {"hexdump's words", "0000000 4241 4443\n0000004\n", ImageFormat::HexdumpWords},
     {"od's octal words", "0000000 041101 042103\n0000004\n", ImageFormat::OdWords},
     {"i2cdump", "     0  1  2  3  4  5  6  7  8  9  a  b  c  d  e  f    0123456789abcdef\n", ImageFormat::I2cdump},
+    {"Intel HEX", ":0200000041427B\n:00000001FF\n", ImageFormat::IntelHex},
+    {"S-record", "S1050000414277\nS9030000FC\n", ImageFormat::SRecord},
+    {"xxd -i", "unsigned char u_bin[] = {\n  0x41, 0x42\n};\n", ImageFormat::CArray},
+    {"base64", "QUJDREVGR0hJSktMTU5PUA==\n", ImageFormat::Base64},
+    {"od -A n, octal words", " 041101 042103 043105\n", ImageFormat::OdWords},
+    {"od -A n -t d2, signed", "  16961  17475     -1\n", ImageFormat::OdWords},
+    {"od -A n -t x1 is hex pairs", " 41 42 43\n", ImageFormat::HexText},
+    {"od -A x -t x1z", "000000 41 42  >AB<\n000002\n", ImageFormat::OdBytes},
+    {"od -A x -t d2", "000000  16961     -1\n000004\n", ImageFormat::OdWords},
+    {"an address column without ':' that counts the bytes", "00000000  41 42 \n00000002  43 \n",
+     ImageFormat::AddressedHex},
+    {"a zero group that counts nothing stays hex text", "0000 41 42\nffff 43 44\n", ImageFormat::HexText},
+    {"a comment line above xxd", "# unit 7\n00000000: 4142  AB\n", ImageFormat::Xxd},
+    {"trailing blanks do not make a character column", "00000000: 41 42  \t\n", ImageFormat::HexText},
+    {"UTF-8 comments heavier than the bytes",
+     "# \xE6\xA4\x9C\xE6\x9F\xBB\xE8\xA8\x98\xE9\x8C\xB2\xE6\xA4\x9C\xE6\x9F\xBB\n41\n", ImageFormat::HexText},
+    {"xxd as UTF-16LE with a mark", utf16("00000000: 4142  AB\n", true, true), ImageFormat::Xxd},
+    {"hex text as UTF-16BE without a mark", utf16("41 42\n", false, false), ImageFormat::HexText},
+    {"an image that begins FF FE is raw", "\xFF\xFE\xFF\xFF\x00\x12\xFF\xFF", ImageFormat::Raw},
     {"a byte order mark alone is no hex digit", "\xEF\xBB\xBF", ImageFormat::Raw},
     {"white space only", " \n\t", ImageFormat::Raw},
     {"empty", "", ImageFormat::Raw},
@@ -222,6 +253,24 @@ const DumpCase kDumpCases[] = {
      ImageFormat::OdBytes},
     {"od -A o -t x1 -w8", "0000000 41 42 43 44 45 46 47 48\n0000010 49 4a 4b 4c 4d 4e 4f 50\n"
                           "0000020 ff ff ff ff ff ff ff ff\n*\n0000100 00 20 7e 7f 0a\n0000105\n",
+     ImageFormat::OdBytes},
+    {"xxd under a comment, blanks after its lines",
+     "# unit 7 \xE2\x80\x94 Pr\xC3\xBC" "fstand 3\n"
+     "00000000: 4142 4344 4546 4748 494a 4b4c 4d4e 4f50  ABCDEFGHIJKLMNOP \t\n"
+     "00000010: ffff ffff ffff ffff ffff ffff ffff ffff  ................  \n"
+     "   # a comment line between\n"
+     "00000020: ffff ffff ffff ffff ffff ffff ffff ffff  ................\n"
+     "00000030: ffff ffff ffff ffff ffff ffff ffff ffff  ................\t\n"
+     "00000040: 0020 7e7f 0a                             . ~..   \n",
+     ImageFormat::Xxd},
+    {"hexdump -e, an address column without ':'",
+     std::string("00000000  41 42 43 44 45 46 47 48 49 4a 4b 4c 4d 4e 4f 50 \n00000010  ") + kFfLine16 +
+         " \n00000020  " + kFfLine16 + " \n00000030  " + kFfLine16 + " \n00000040  00 20 7e 7f 0a " +
+         std::string(33, ' ') + "\n",
+     ImageFormat::AddressedHex},
+    {"od -A x -t x1z", std::string("000000 41 42 43 44 45 46 47 48 49 4a 4b 4c 4d 4e 4f 50  >ABCDEFGHIJKLMNOP<\n000010 ") +
+                           kFfLine16 + "  >................<\n*\n000040 00 20 7e 7f 0a" + std::string(35, ' ') +
+                           ">. ~..<\n000045\n",
      ImageFormat::OdBytes},
     {"xxd -p", "4142434445464748494a4b4c4d4e4f50ffffffffffffffffffffffffffff\n"
                "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff\n"
@@ -366,6 +415,26 @@ const RefusedCase kRefusedCases[] = {
     {"non-ASCII outside a comment", "41 42 \xC3\xA4 43\n", ImageFormat::HexText,
      "hex text line 1, column 7: byte 0xC3 is not text, in a file that is otherwise a text dump (2 such bytes, the "
      "first at offset 6)"},
+    {"an od dump that repeats a line past the largest image", "000000 ff\n*\n1000000 ff\n", ImageFormat::OdBytes,
+     "od -t x1: the dump gives 16777217 bytes, more than the largest image read (16777216 bytes)"},
+    {"UTF-16 with an unpaired surrogate", std::string("4\0" "1\0" " \0" "\x00\xD8" "4\0" "2\0", 12), ImageFormat::HexText,
+     "UTF-16LE text: an unpaired surrogate at offset 6, not text"},
+    {"Intel HEX record of another type", ":02000006414275\n:00000001FF\n", ImageFormat::IntelHex,
+     "Intel HEX line 1, column 8: record type 0x6 is none of Intel HEX's (00 .. 05)"},
+    {"Intel HEX length that does not match", ":0300000041429B\n", ImageFormat::IntelHex,
+     "Intel HEX line 1, column 2: the record's length 3 does not match its 2 data bytes"},
+    {"Intel HEX after its end", ":00000001FF\n:0200000041427B\n", ImageFormat::IntelHex,
+     "Intel HEX line 2, column 1: a record after the end-of-file record of line 1"},
+    {"S-record with a wrong checksum", "S1050000414275\nS9030000FC\n", ImageFormat::SRecord,
+     "S-record line 1, column 13: checksum 0x75 is wrong: the record's bytes give 0x77"},
+    {"S-record count that does not count", "S1050000414277\nS5030002FA\nS9030000FC\n", ImageFormat::SRecord,
+     "S-record line 2, column 5: the count record counts 2 data records, not the 1 before it"},
+    {"xxd -i with a word", "unsigned char u[] = {\n  0x41, 0x4242\n};\n", ImageFormat::CArray,
+     "xxd -i C array line 2, column 9: expected a byte such as 0x4f"},
+    {"xxd -i cut short", "unsigned char u[] = {\n  0x41, 0x42,\n", ImageFormat::CArray,
+     "xxd -i C array line 2, column 1: no '}' closes the array: the file is cut short"},
+    {"hex text with a longer line", "41 42\n43 44 45\n", ImageFormat::HexText,
+     "hex text line 2 holds 3 bytes where line 1 holds 2: the lines of a dump are as long as one another"},
     {"binary bytes after an xxd dump", "00000000: 4142 4344  ABCD\n\xFF\xFF\x01", ImageFormat::Xxd,
      "xxd line 2, column 1: byte 0xFF is not text, in a file that is otherwise a text dump (3 such bytes, the first "
      "at offset 26)"},
