@@ -19,7 +19,9 @@
 // Then the input's first bytes are written out as hex text in one of the styles
 // the grammar allows (chosen by the first byte: address columns with or
 // without 0x, xxd -p runs, 0x tokens, commas, comments, CRLF, a byte order
-// mark) and must decode to exactly those bytes.
+// mark) and must decode to exactly those bytes; so must the same bytes as
+// Intel HEX and as S-records, with records of a length and an address width
+// the first byte chooses, and blanks after the lines.
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
@@ -148,6 +150,40 @@ std::string render(const uint8_t* data, size_t size, uint8_t style)
     return out;
 }
 
+// The bytes as Intel HEX (style even) or S-records (style odd), `per_record`
+// bytes a record, as objcopy writes them.
+std::string render_records(const uint8_t* data, size_t size, uint8_t style)
+{
+    const size_t per_record = 1 + (style >> 1) % 32;
+    const bool intel = (style & 1) == 0;
+    const size_t address_bytes = 2 + (style >> 6) % 3; // S1, S2 or S3
+    std::string out;
+    if (!intel)
+        out += "S00600004844521B\n";
+    for (size_t at = 0; at < size; at += per_record) {
+        const size_t n = size - at < per_record ? size - at : per_record;
+        std::vector<uint8_t> record;
+        if (intel)
+            record = {static_cast<uint8_t>(n), static_cast<uint8_t>(at >> 8), static_cast<uint8_t>(at), 0x00};
+        else {
+            record.push_back(static_cast<uint8_t>(address_bytes + n + 1));
+            for (size_t i = address_bytes; i-- > 0;)
+                record.push_back(static_cast<uint8_t>(at >> (8 * i)));
+        }
+        record.insert(record.end(), data + at, data + at + n);
+        unsigned sum = 0;
+        for (uint8_t b : record)
+            sum += b;
+        record.push_back(static_cast<uint8_t>(intel ? 0x100 - (sum & 0xFF) : ~sum));
+        out += intel ? ":" : (address_bytes == 2 ? "S1" : address_bytes == 3 ? "S2" : "S3");
+        for (uint8_t b : record)
+            append_hex(out, b, style & 0x80);
+        out += (style & 0x20) ? " \t\n" : "\n";
+    }
+    out += intel ? ":00000001FF\n" : "S9030000FC\n";
+    return out;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -215,6 +251,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ZFUZZ_CHECK(decoded.bytes == std::vector<uint8_t>(data + 1, data + 1 + n));
         if (n > 0)
             ZFUZZ_CHECK(detect_image_format(text_bytes, text.size()) == ImageFormat::HexText);
+
+        const std::string records = render_records(data + 1, n, data[0]);
+        const ImageParseResult loaded =
+            zandrel_inspect::decode_image(reinterpret_cast<const uint8_t*>(records.data()), records.size());
+        if (!loaded.ok)
+            fprintf(stderr, "rendered records refused: %s\n", loaded.error.c_str());
+        ZFUZZ_CHECK(loaded.ok);
+        ZFUZZ_CHECK(loaded.format == ((data[0] & 1) == 0 ? ImageFormat::IntelHex : ImageFormat::SRecord));
+        ZFUZZ_CHECK(loaded.bytes == std::vector<uint8_t>(data + 1, data + 1 + n));
     }
     return 0;
 }
