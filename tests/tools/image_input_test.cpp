@@ -322,6 +322,11 @@ std::string i2cdump_table(int pages, std::vector<uint8_t>& bytes)
     return text;
 }
 
+std::string whole_text(const std::vector<uint8_t>& text)
+{
+    return std::string(text.begin(), text.end());
+}
+
 TEST(ImageInput, I2cdumpPagesFollowOneAnother)
 {
     std::vector<uint8_t> expected;
@@ -331,6 +336,16 @@ TEST(ImageInput, I2cdumpPagesFollowOneAnother)
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_EQ(result.bytes.size(), 32u * 256u);
     EXPECT_EQ(result.bytes, expected);
+
+    // Blanks after every line and a comment line read the same; byte 0x20
+    // at the end of a row stays in its character column.
+    std::string padded = "# bus 2, address 0x50\n";
+    for (size_t start = 0, end; (end = whole_text(text).find('\n', start)) != std::string::npos; start = end + 1)
+        padded += whole_text(text).substr(start, end - start) + " \t\n";
+    const std::vector<uint8_t> padded_text = bytes_of(padded);
+    const auto same = parse_eeprom_image(padded_text.data(), padded_text.size());
+    ASSERT_TRUE(same.ok) << same.error;
+    EXPECT_EQ(same.bytes, expected);
 }
 
 // Nothing in an i2cdump page says which page it is: a lost page, or one cut
