@@ -303,16 +303,20 @@ std::vector<std::string> raw_image_warnings(const std::vector<uint8_t>& image)
 ImageFormat detect_utf8_format(const uint8_t* data, size_t size)
 {
     const size_t start = has_bom(data, size) ? 3 : 0;
-    size_t text = 0;
+    size_t text = 0, other = 0;
     bool any_hex_digit = false;
-    for (size_t i = start; i < size; ++i) {
+    // Raw as soon as more than a quarter is not text: an image is told
+    // after its first few kilobytes.
+    for (size_t i = start; i < size && 4 * other <= size - start; ++i) {
         const uint8_t c = data[i];
         if (is_text_byte(c)) {
             ++text;
             any_hex_digit = any_hex_digit || is_hex_digit(c);
-        } else if (const size_t n = utf8_sequence_length(data + i, size - i)) {
+        } else if (const size_t n = c >= 0xC2 ? utf8_sequence_length(data + i, size - i) : 0) {
             text += n;
             i += n - 1;
+        } else {
+            ++other;
         }
     }
     // At least three quarters text: see the header.

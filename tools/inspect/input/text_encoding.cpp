@@ -57,9 +57,14 @@ TextEncoding detect_text_encoding(const uint8_t* data, size_t size)
         start = 2;
     size_t le = 0, be = 0;
     const size_t units = (size - start) / 2;
-    for (size_t i = start; i + 1 < size; i += 2) {
+    // Neither as soon as more than a quarter of the units is no ASCII in
+    // either order: an image is told after its first few hundred bytes.
+    for (size_t i = start, seen = 0; i + 1 < size; i += 2) {
         le += data[i + 1] == 0 && ascii_text(data[i]);
         be += data[i] == 0 && ascii_text(data[i + 1]);
+        ++seen;
+        if (4 * (seen - le) > units && 4 * (seen - be) > units)
+            return TextEncoding::Utf8;
     }
     if (4 * le >= 3 * units && le > be)
         return TextEncoding::Utf16Le;
