@@ -66,6 +66,13 @@ struct CameraStartInput {
     // A host calls slots 3, 4 and 5 only for the items offered; with this
     // set, all of them are called.
     bool call_all = false;
+    // A word written as the host's filler reads as left alone. True: the
+    // operations that may write the autofocus record (the field table's)
+    // run once more after the start, on records filled with
+    // kSecondHostPattern, and af_written also holds for a word that
+    // differs from the filler there. Their lines and host queries then
+    // happen twice; the result's traces and log are the start's own.
+    bool second_fill_for_af_words = false;
 };
 
 // One operation called: what it logged, how often it asked the host for
@@ -98,6 +105,10 @@ struct CameraStartResult {
     float wb_ratio3;
     uint16_t af_before[9]; // the nine words from af_module_id on: the host's pattern
     uint16_t af_after[9];
+    // Which of them an operation wrote: af_after differs from the filler,
+    // or, with second_fill_for_af_words, the word after the second run
+    // differs from the other filler.
+    bool af_written[9];
     float golden_arrays[3][WB_RATIO_ENTRIES]; // golden_wb1, golden_wb2, golden_wb3
     bool golden_written = false;
 
