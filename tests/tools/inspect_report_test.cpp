@@ -202,6 +202,49 @@ TEST(InspectReport, FiguresMatchThePluginsOwnStart)
     }
 }
 
+// An autofocus word the plug-in writes as 0xA5A5, the host's own filler, is
+// a written word with its value: whether a word was written comes from the
+// writes, not from a comparison with the filler.
+struct FillerWordCase {
+    const char* name;
+    uint8_t maker_id; // 0: the sample's own (QORIN)
+    int af_slot;      // the EEPROM autofocus slot set to 0xA5A5
+    const char* word;
+    bool written;
+    int status; // 3: the word fails its limit
+};
+
+const FillerWordCase kFillerWordCases[] = {
+    {"QORIN writes infinity_pos1 as 0xA5A5, above its limit", 0, 0, "infinity_pos1", true, 3},
+    {"VELTA writes af_word6 (not limited) as 0xA5A5", 0x43, 5, "af_word6", true, 0},
+    {"QORIN leaves af_word6 alone whatever its slot holds", 0, 5, "af_word6", false, 0},
+};
+
+TEST(InspectReport, WordWrittenAsTheHostsFillerIsWrittenWithItsValue)
+{
+    for (const FillerWordCase& c : kFillerWordCases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::vector<uint8_t> image = qorin_image();
+        if (c.maker_id != 0)
+            image[EEPROM_MAKER_ID_OFFSET] = c.maker_id;
+        zandrel::write_le16(&image[EEPROM_AF_OFFSET + EEPROM_AF_SLOT_STRIDE * c.af_slot], 0xA5A5);
+        write_bytes(dir.file("unit.bin"), image);
+
+        const json word = run_json({"--json", "-", dir.file("unit.bin")})["units"][0]["autofocus"][c.word];
+        EXPECT_EQ(word["written"].get<bool>(), c.written);
+        EXPECT_EQ(word["value"].get<unsigned>(), 0xA5A5u);
+
+        const ToolRun run = run_tool({"--report", "none", "--jsonl", "-", dir.file("unit.bin")});
+        const json row = json::parse(run.out.substr(0, run.out.find('\n')));
+        EXPECT_EQ(run.status, c.status);
+        if (c.written)
+            EXPECT_EQ(row[c.word], json(42405.0));
+        else
+            EXPECT_TRUE(row[c.word].is_null());
+    }
+}
+
 TEST(InspectReport, SlotsFollowTheItemsOfferedUnlessAllAreAskedFor)
 {
     // Lens-shading CRC bit clear: a host skips slot 5.

@@ -281,6 +281,8 @@ UnitReport inspect_unit(const Plugin& plugin, const std::string& file, ImageForm
     input.call_all = settings.call_all;
     input.configure_actuator = settings.configure_actuator;
     input.guard_pages = settings.guard_pages;
+    // A word written as the host's filler is still a written word.
+    input.second_fill_for_af_words = true;
     const zandrel_host::CameraStartResult start = zandrel_host::camera_start(plugin.operations, input);
 
     // The module as the plug-in identified it: slot 8's answer, and
@@ -305,7 +307,7 @@ UnitReport inspect_unit(const Plugin& plugin, const std::string& file, ImageForm
         r.items[i].offered = start.calib_items[i] == 1;
     for (int w = 0; w < 9; ++w) {
         r.af_words[w] = start.af_after[w];
-        r.af_written[w] = start.af_after[w] != start.af_before[w];
+        r.af_written[w] = start.af_written[w];
     }
 
     const size_t unit_at[3] = {EEPROM_UNIT_WB1_OFFSET, EEPROM_UNIT_WB2_OFFSET, EEPROM_UNIT_WB3_OFFSET};
