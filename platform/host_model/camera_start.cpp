@@ -133,7 +133,7 @@ private:
         for (int r = 0; r < kHostRecordCount; ++r) {
             const HostRecord record = static_cast<HostRecord>(r);
             records_.record(record).take_changes(writable_spans_on_any_path(slot, record), op.written[r],
-                                                 op.guards_written[r]);
+                                                 op.guards_written[r], input_.exact_field_runs);
         }
         result_.slots.push_back(slot);
         result_.log.insert(result_.log.end(), op.log.begin(), op.log.end());

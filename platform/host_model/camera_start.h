@@ -73,6 +73,13 @@ struct CameraStartInput {
     // differs from the filler there. Their lines and host queries then
     // happen twice; the result's traces and log are the start's own.
     bool second_fill_for_af_words = false;
+    // False: inside the fields an operation may write (on any path), each
+    // field that changed is one run of OperationTrace::written from its
+    // first changed byte to its last; changes elsewhere stay exact. For a
+    // caller that needs only whether a field was written: lens shading
+    // rewrites some 7 000 floats, most as two runs around an unchanged
+    // exponent byte.
+    bool exact_field_runs = true;
 };
 
 // One operation called: what it logged, how often it asked the host for

@@ -214,7 +214,8 @@ std::vector<long> GuardedMemory::changed_guards() const
     return changed;
 }
 
-void GuardedMemory::take_changes(const std::vector<Span>& expected, std::vector<Span>& runs, std::vector<long>& guards)
+void GuardedMemory::take_changes(const std::vector<Span>& expected, std::vector<Span>& runs, std::vector<long>& guards,
+                                 bool exact_inside_expected)
 {
     runs.clear();
     guards.clear();
@@ -223,6 +224,25 @@ void GuardedMemory::take_changes(const std::vector<Span>& expected, std::vector<
     auto compare = [&](size_t from, size_t to, bool likely_changed) {
         if (from >= to || (!likely_changed && std::memcmp(record_ + from, before + from, to - from) == 0))
             return;
+        if (likely_changed && !exact_inside_expected) {
+            size_t first = from, last = to;
+            while (first < to && record_[first] == before[first])
+                ++first;
+            if (first == to)
+                return;
+            while (record_[last - 1] == before[last - 1])
+                --last;
+            if (!runs.empty() && runs.back().offset + runs.back().size == first)
+                runs.back().size += last - first;
+            else
+                runs.push_back(Span{first, last - first});
+            std::memcpy(before + first, record_ + first, last - first);
+            return;
+        }
+        // Lens shading rewrites nearly every float of its spans, most of
+        // them as two runs around an unchanged exponent byte.
+        if (likely_changed)
+            runs.reserve(runs.size() + (to - from) / 4 + 1);
         if (append_changed_runs(record_, before, from, to, runs))
             std::memcpy(before + from, record_ + from, to - from);
     };

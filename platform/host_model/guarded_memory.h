@@ -83,8 +83,12 @@ public:
     // (sorted, disjoint) are the spans where changes are likely, compared a
     // word at a time; the rest of the record and the guards are compared
     // with one memcmp each and looked at byte by byte only when they
-    // differ. What is found does not depend on `expected`.
-    void take_changes(const std::vector<Span>& expected, std::vector<Span>& runs, std::vector<long>& guards);
+    // differ. What is found does not depend on `expected`, unless
+    // exact_inside_expected is false: then each expected span that changed
+    // is one run from its first changed byte to its last, and only changes
+    // outside them are exact.
+    void take_changes(const std::vector<Span>& expected, std::vector<Span>& runs, std::vector<long>& guards,
+                      bool exact_inside_expected = true);
 
     // Against a page: the protection of the pages the record lies in (the
     // page before it may hold the start of the mapping's slack, which has

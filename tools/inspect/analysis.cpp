@@ -281,8 +281,10 @@ UnitReport inspect_unit(const Plugin& plugin, const std::string& file, ImageForm
     input.call_all = settings.call_all;
     input.configure_actuator = settings.configure_actuator;
     input.guard_pages = settings.guard_pages;
-    // A word written as the host's filler is still a written word.
+    // A word written as the host's filler is still a written word; of the
+    // fields' traces only whether they were written is read.
     input.second_fill_for_af_words = true;
+    input.exact_field_runs = false;
     const zandrel_host::CameraStartResult start = zandrel_host::camera_start(plugin.operations, input);
 
     // The module as the plug-in identified it: slot 8's answer, and
@@ -347,6 +349,8 @@ UnitReport inspect_unit(const Plugin& plugin, const std::string& file, ImageForm
         r.golden_stats[c] = mesh_stats(r.golden_mesh[c].data());
         r.ratio_range[c] = range_of(r.ratio[c].data(), kModeNodes);
     }
+    r.rolloff_before.reserve(LSC_ROLLOFF_TABLE_COUNT);
+    r.rolloff_after.reserve(LSC_ROLLOFF_TABLE_COUNT);
     for (int n = 0; n < LSC_ROLLOFF_TABLE_COUNT; ++n) {
         r.rolloff_before.push_back(read_rolloff(before, n));
         r.rolloff_after.push_back(read_rolloff(start.lsc_after, n));
