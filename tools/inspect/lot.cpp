@@ -8,14 +8,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <condition_variable>
 #include <cstdio>
 #include <iostream>
 #include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 #include "json_report.h"
 #include "lot_inputs.h"
@@ -23,6 +21,7 @@
 #include "input_files.h"
 #include "lsc_model.h"
 #include "message_text.h"
+#include "parallel_for.h"
 #include "ovrada2_sensor_modules.h"
 #include "report.h"
 #include "text_format.h"
@@ -356,76 +355,27 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
     const Context context{o, plugin, run.limits, records, stdin_bytes, print_text && o.report == ReportMode::Full,
                           keep_units, record_files};
 
-    // Workers take the next input and put their unit into `done`; this
-    // thread reports the units in input order and takes them out again.
-    // `total` is known once the list is exhausted.
+    // Workers take the next input and judge it; this thread reports the
+    // units in input order.
     const size_t workers = std::max<size_t>(1, o.jobs);
-    const size_t window = kWindowPerWorker * workers;
-    std::mutex mutex;
-    std::condition_variable ready, room;
-    std::map<size_t, UnitResult> done;
-    size_t next_to_take = 0, next_to_report = 0;
-    bool inputs_done = false;
-    size_t total = 0;
-
-    auto worker = [&]() {
-        ThreadLogScope log_scope;
-        for (;;) {
-            size_t index;
-            std::string file;
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                room.wait(lock, [&] { return inputs_done || next_to_take < next_to_report + window; });
-                if (inputs_done || !inputs.next(file)) {
-                    if (!inputs_done) {
-                        inputs_done = true;
-                        total = next_to_take;
-                    }
-                    lock.unlock();
-                    room.notify_all();
-                    ready.notify_all();
-                    return;
-                }
-                index = next_to_take++;
-            }
-            // The thread's lines are kept per unit: the host model reads back
-            // what each operation added, so the list must not grow with the lot.
-            clear_captured_log();
-            UnitResult result = process_unit(context, index, file);
-            // Rows are made here, on the worker, so that the reporting
-            // thread only writes them.
-            if (o.csv)
-                result.csv = csv_row(result);
-            if (o.jsonl)
-                result.jsonl = jsonl_row(result);
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                done.emplace(index, std::move(result));
-            }
-            ready.notify_all();
-        }
-    };
-    std::vector<std::thread> threads;
-    for (size_t i = 0; i < workers; ++i)
-        threads.emplace_back(worker);
-
     Progress progress(inputs.count());
     StandardOutput out;
     bool any_failed = false, any_error = false;
-    for (size_t index = 0;; ++index) {
-        UnitResult u;
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            ready.wait(lock, [&] { return done.count(index) > 0 || (inputs_done && index >= total); });
-            if (done.count(index) == 0)
-                break;
-            auto it = done.find(index);
-            u = std::move(it->second);
-            done.erase(it);
-            next_to_report = index + 1;
-        }
-        room.notify_all();
-
+    auto next_input = [&](std::string& file) { return inputs.next(file); };
+    auto judge = [&](size_t index, const std::string& file) {
+        // The thread's lines are kept per unit: the host model reads back
+        // what each operation added, so the list must not grow with the lot.
+        clear_captured_log();
+        UnitResult result = process_unit(context, index, file);
+        // Rows are made here, on the worker, so that the reporting thread
+        // only writes them.
+        if (o.csv)
+            result.csv = csv_row(result);
+        if (o.jsonl)
+            result.jsonl = jsonl_row(result);
+        return result;
+    };
+    auto report = [&](size_t index, UnitResult& u) {
         any_failed = any_failed || u.verdict.status == UnitStatus::Fail;
         any_error = any_error || u.verdict.status == UnitStatus::Error;
         if (u.verdict.status == UnitStatus::Error) {
@@ -442,9 +392,9 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
         if (keep_units)
             run.kept.push_back(std::move(u));
         progress.done(index + 1);
-    }
-    for (std::thread& t : threads)
-        t.join();
+    };
+    const size_t total = run_in_input_order<std::string, UnitResult, ThreadLogScope>(
+        static_cast<unsigned>(workers), kWindowPerWorker * workers, next_input, judge, report);
     progress.finish();
     if (!inputs.error().empty()) {
         error = inputs.error();

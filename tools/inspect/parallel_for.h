@@ -146,6 +146,102 @@ void parallel_batches(size_t count, unsigned threads, const Produce& produce, co
     }
 }
 
+// Inputs handed out to `threads` worker threads one at a time and their
+// results released on the caller's thread in input order:
+//   next(Input&)                 on a worker, under the pipeline's lock:
+//                                the next input, false when there is none
+//   produce(index, const Input&) on a worker, with a PerThread alive on
+//                                that thread for its whole life
+//   consume(index, Result&)      on the caller's thread, index 0, 1, 2 ...
+// Up to `window` results may be done ahead of the next one to release, so
+// one slow input holds up only its own release while the other workers go
+// on; memory holds at most `window` results. A thread is woken only when
+// there is something for it: a worker when a slot frees and it waits for
+// one, the caller when the result it waits for arrives. Returns the number
+// of inputs.
+struct NoThreadState {};
+
+template <typename Input, typename Result, typename PerThread = NoThreadState, typename Next, typename Produce,
+          typename Consume>
+size_t run_in_input_order(unsigned threads, size_t window, const Next& next, const Produce& produce,
+                          const Consume& consume)
+{
+    struct Slot {
+        Result result;
+        bool ready = false;
+    };
+    window = std::max<size_t>(1, window);
+    std::vector<Slot> slots(window);
+    std::mutex mutex;
+    std::condition_variable room, arrived;
+    size_t taken = 0, released = 0;
+    bool exhausted = false, caller_waits = false;
+    unsigned workers_waiting = 0;
+
+    auto worker = [&] {
+        PerThread state;
+        (void)state;
+        for (;;) {
+            Input input;
+            size_t index;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                while (!exhausted && taken >= released + window) {
+                    ++workers_waiting;
+                    room.wait(lock);
+                    --workers_waiting;
+                }
+                if (exhausted)
+                    return;
+                if (!next(input)) {
+                    exhausted = true;
+                    // Once per run: every waiting worker leaves, and the
+                    // caller learns the count.
+                    room.notify_all();
+                    arrived.notify_one();
+                    return;
+                }
+                index = taken++;
+            }
+            Result result = produce(index, input);
+            std::lock_guard<std::mutex> lock(mutex);
+            Slot& slot = slots[index % window];
+            slot.result = std::move(result);
+            slot.ready = true;
+            if (index == released && caller_waits)
+                arrived.notify_one();
+        }
+    };
+    std::vector<std::thread> workers;
+    for (unsigned w = 0; w < std::max(1u, threads); ++w)
+        workers.emplace_back(worker);
+
+    for (;;) {
+        Result result;
+        size_t index;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            Slot& slot = slots[released % window];
+            while (!slot.ready && !(exhausted && released == taken)) {
+                caller_waits = true;
+                arrived.wait(lock);
+                caller_waits = false;
+            }
+            if (!slot.ready)
+                break;
+            result = std::move(slot.result);
+            slot.ready = false;
+            index = released++;
+            if (workers_waiting > 0)
+                room.notify_one();
+        }
+        consume(index, result);
+    }
+    for (std::thread& t : workers)
+        t.join();
+    return taken;
+}
+
 // The first failure of jobs running at once: which file, and why.
 class FirstFailure {
 public:
