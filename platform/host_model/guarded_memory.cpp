@@ -141,7 +141,7 @@ GuardedMemory::GuardedMemory(const uint8_t* contents, size_t content_size, size_
         filled_to = block_ + body;
     }
     const size_t n = std::min(content_size, size);
-    if (n > 0)
+    if (contents != nullptr && n > 0)
         std::memcpy(record_, contents, n);
     std::memset(filled_from, pattern, static_cast<size_t>(record_ - filled_from));
     std::memset(record_ + n, pattern, static_cast<size_t>(filled_to - (record_ + n)));
