@@ -239,13 +239,17 @@ void GuardedMemory::take_changes(const std::vector<Span>& expected, std::vector<
             std::memcpy(before + first, record_ + first, last - first);
             return;
         }
-        // Lens shading rewrites nearly every float of its spans, most of
-        // them as two runs around an unchanged exponent byte.
-        if (likely_changed)
-            runs.reserve(runs.size() + (to - from) / 4 + 1);
         if (append_changed_runs(record_, before, from, to, runs))
             std::memcpy(before + from, record_ + from, to - from);
     };
+    if (exact_inside_expected) {
+        // Lens shading rewrites nearly every float of its spans, most of
+        // them as two runs around an unchanged exponent byte.
+        size_t expected_bytes = 0;
+        for (const Span& s : expected)
+            expected_bytes += s.size;
+        runs.reserve(expected_bytes / 4 + 1);
+    }
     size_t at = 0;
     for (const Span& s : expected) {
         const size_t from = std::min(std::max(s.offset, at), size_);
