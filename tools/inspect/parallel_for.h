@@ -204,11 +204,17 @@ size_t run_in_input_order(unsigned threads, size_t window, const Next& next, con
                 index = taken++;
             }
             Result result = produce(index, input);
-            std::lock_guard<std::mutex> lock(mutex);
-            Slot& slot = slots[index % window];
-            slot.result = std::move(result);
-            slot.ready = true;
-            if (index == released && caller_waits)
+            bool wake_caller;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                Slot& slot = slots[index % window];
+                slot.result = std::move(result);
+                slot.ready = true;
+                wake_caller = index == released && caller_waits;
+            }
+            // Woken after the lock is released, so that it does not block
+            // on it at once.
+            if (wake_caller)
                 arrived.notify_one();
         }
     };
@@ -219,6 +225,7 @@ size_t run_in_input_order(unsigned threads, size_t window, const Next& next, con
     for (;;) {
         Result result;
         size_t index;
+        bool wake_worker;
         {
             std::unique_lock<std::mutex> lock(mutex);
             Slot& slot = slots[released % window];
@@ -232,9 +239,10 @@ size_t run_in_input_order(unsigned threads, size_t window, const Next& next, con
             result = std::move(slot.result);
             slot.ready = false;
             index = released++;
-            if (workers_waiting > 0)
-                room.notify_one();
+            wake_worker = workers_waiting > 0;
         }
+        if (wake_worker)
+            room.notify_one();
         consume(index, result);
     }
     for (std::thread& t : workers)
