@@ -59,7 +59,7 @@ if(TARGET zandrel-inspect)
     INSTALL_RPATH "$ORIGIN/${plugindir_from_bindir}"
     INSTALL_RPATH_USE_LINK_PATH ON)
   # Where the installed tool looks for the plug-in, relative to its folder.
-  target_compile_definitions(zandrel-inspect PRIVATE
+  target_compile_definitions(zandrel_inspect_unit PRIVATE
     ZANDREL_INSPECT_PLUGIN_INSTALLED="${plugindir_from_bindir}")
   install(TARGETS zandrel-inspect RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES samples/qorin.bin samples/velta.bin DESTINATION ${ZANDREL_INSTALL_DATADIR}/samples)

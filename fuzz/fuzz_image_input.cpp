@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "image_input.h"
+#include "input/image_input.h"
 
 namespace {
 

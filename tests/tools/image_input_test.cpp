@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "image_input.h"
+#include "input/image_input.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "parallel_for.h"
+#include "worker_pool.h"
 
 namespace {
 

@@ -12,26 +12,27 @@
 #include <string>
 #include <vector>
 
-#include "analysis.h"
-#include "cleanup_registry.h"
-#include "input_files.h"
-#include "html_report.h"
-#include "json_report.h"
-#include "lot_view.h"
-#include "lot_views.h"
-#include "lot.h"
-#include "message_text.h"
+#include "files/cleanup_registry.h"
+#include "files/output_set.h"
+#include "files/unit_names.h"
+#include "input/read_input.h"
+#include "lot_run.h"
 #include "options.h"
-#include "parallel_for.h"
-#include "output_set.h"
-#include "plugin_host.h"
-#include "plugin_identity.h"
-#include "report.h"
-#include "summary.h"
-#include "text_format.h"
 #include "plot/canvas.h"
-#include "unit_names.h"
-#include "views.h"
+#include "report/html_report.h"
+#include "report/json_report.h"
+#include "report/lot_pictures.h"
+#include "report/lot_table.h"
+#include "report/rows.h"
+#include "report/summary.h"
+#include "report/text_report.h"
+#include "report/unit_pictures.h"
+#include "text/message_text.h"
+#include "text/text_format.h"
+#include "unit/plugin_host.h"
+#include "unit/plugin_identity.h"
+#include "unit/unit_result.h"
+#include "worker_pool.h"
 
 namespace zandrel_inspect {
 namespace {
@@ -94,6 +95,14 @@ int write_sample(const Options& o)
         return fail(kExitBadFile, error);
     std::fputs(note.c_str(), stderr);
     return kExitOk;
+}
+
+// "zandrel-inspect 1.0 (lot schema 1)\nplug-in PATH\nbuild id HEX\n".
+std::string version_text(const Plugin& plugin)
+{
+    const std::string id = loaded_build_id(plugin);
+    return std::string("zandrel-inspect ") + kToolVersion + " (lot schema " + std::to_string(kLotSchemaVersion) +
+           ")\nplug-in " + plugin.path + "\nbuild id " + (id.empty() ? "(none)" : id) + "\n";
 }
 
 int print_version(const Options& o)

@@ -1,6 +1,6 @@
 // The command line of zandrel-inspect.
-#ifndef ZANDREL_TOOLS_OPTIONS_H
-#define ZANDREL_TOOLS_OPTIONS_H
+#ifndef ZANDREL_INSPECT_OPTIONS_H
+#define ZANDREL_INSPECT_OPTIONS_H
 
 #include <cstdint>
 #include <optional>

@@ -3,8 +3,8 @@
 // quota of its cgroup or one above it allows less (a container, systemd's
 // CPUQuota=). hardware_concurrency() counts every CPU of the machine, so a
 // run under `taskset -c 0-3` started 16 threads for 4 CPUs.
-#ifndef ZANDREL_TOOLS_USABLE_CPUS_H
-#define ZANDREL_TOOLS_USABLE_CPUS_H
+#ifndef ZANDREL_INSPECT_USABLE_CPUS_H
+#define ZANDREL_INSPECT_USABLE_CPUS_H
 
 #include <string>
 

@@ -1,0 +1,116 @@
+// Decoding an EEPROM image as a camera engineer hands it over: a raw binary
+// dump read from the module, or a hex text dump of the same bytes.
+//
+// The functions take the file's bytes, never a path, and return either the
+// image or a one-line reason. No exception leaves them (running out of memory
+// becomes the reason "out of memory"), they never read outside
+// [data, data + size), a null data counts as no bytes, and they keep no
+// state, so any byte sequence is a valid argument and a fuzzer may call them
+// directly. They depend on nothing but the C++ standard library.
+//
+// Format detection (detect_image_format) looks at the whole file:
+//   - Text when at least three quarters of the bytes after an optional UTF-8
+//     byte order mark are printable ASCII (0x20 .. 0x7E) or white space (tab,
+//     line feed, vertical tab, form feed, carriage return), and one of them
+//     is a hex digit. A real image is nearly all other bytes (0xFF, 0x00, the
+//     high bytes of the lens-shading gains), so it never reads as text, and
+//     a text dump with a few stray bytes (a NUL at its end, binary bytes
+//     appended) is refused at the first of them instead of being read as raw.
+//     Bytes from 0x80 on are allowed inside '#' comments (UTF-8 text).
+//   - The text format is then told by its first lines: xxd (address of 8 or
+//     more hex digits, ':', groups of hex digits, a character column; any
+//     -g, -c, -u), hexdump -C (address, two spaces, pairs, "|chars|"), od
+//     with any -A radix and -t x1 (a zero address of 6 or 7 digits, then
+//     pairs), an i2cdump table (a header line "0 1 2 ... f", rows "00:" with
+//     16 pairs and a character column, pages of 256 bytes). A '*' line of
+//     hexdump -C or od repeats the line before it up to the next address.
+//     hexdump's default output (16-bit words, byte order swapped) and od's
+//     word or octal output are recognised and refused with the command to
+//     use instead. Anything else is plain hex text:
+//   - Raw binary otherwise; an empty input counts as raw and is too short.
+//
+// Hex text grammar (decode_hex_text), line by line:
+//   - '#' starts a comment that runs to the end of the line.
+//   - An optional address column first: hex digits (an optional 0x prefix)
+//     followed directly by ':', e.g. "0040:" or "0x0040:". The address must
+//     equal the number of bytes decoded before it, so gaps, overlaps and
+//     lines out of order are refused instead of shifting every later value.
+//   - Then byte tokens separated by white space or commas. A token is either
+//     0x/0X followed by exactly two hex digits ("0x4F"), or an even number of
+//     hex digits, read two at a time in order ("4F", "4f00ff", as xxd -p
+//     writes). Upper and lower case are both accepted.
+//   Errors name the line and column (both counted from 1) and the offending
+//   text, e.g. "hex text line 3, column 7: 'g' is not a hex digit".
+//
+// Size check (parse_eeprom_image): the image must hold at least
+// kMinImageBytes, the last byte the plug-in reads being byte 4287; longer
+// images are kept whole (the plug-in ignores the rest). A raw image gets a
+// warning when its size is not a whole number of 64-byte EEPROM pages, or
+// when every line feed in it follows a carriage return: the mark of a copy
+// through a terminal (adb shell cat), which turns each LF into CR LF.
+#ifndef ZANDREL_INSPECT_INPUT_IMAGE_INPUT_H
+#define ZANDREL_INSPECT_INPUT_IMAGE_INPUT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zandrel_inspect {
+
+// The smallest image the plug-in may be given (EEPROM_MIN_SIZE).
+constexpr size_t kMinImageBytes = 4288;
+
+// The largest image a dump may give: far beyond any EEPROM part, and a
+// bound on what a '*' line may repeat up to.
+constexpr size_t kMaxImageBytes = 16u << 20;
+
+// The size of an EEPROM page; parts are a whole number of them.
+constexpr size_t kEepromPageBytes = 64;
+
+enum class ImageFormat {
+    Raw,
+    HexText,
+    Xxd,
+    HexdumpCanonical,
+    OdBytes,
+    I2cdump,
+    // Recognised, never read:
+    HexdumpWords,
+    OdWords,
+};
+
+// "raw binary", "hex text", "xxd", "hexdump -C", "od -t x1", "i2cdump",
+// "hexdump (16-bit words)", "od (words)"; as named in every output.
+const char* image_format_name(ImageFormat format);
+
+ImageFormat detect_image_format(const uint8_t* data, size_t size);
+
+struct HexDecodeResult {
+    bool ok = false;
+    std::vector<uint8_t> bytes; // the decoded bytes when ok
+    std::string error;          // one line, without a file name, when not ok
+};
+
+// Decodes hex text by the grammar above. No size check.
+HexDecodeResult decode_hex_text(const uint8_t* data, size_t size);
+
+struct ImageParseResult {
+    bool ok = false;
+    ImageFormat format = ImageFormat::Raw; // as detected, also when not ok
+    std::vector<uint8_t> bytes;            // the image when ok
+    std::string error;                     // one line, without a file name, when not ok
+    std::vector<std::string> warnings;     // one line each, when ok
+};
+
+// Detects the format and decodes a text dump; no size check.
+ImageParseResult decode_image(const uint8_t* data, size_t size);
+
+// decode_image, then the size check. A short image
+// gives e.g. "image is 4000 bytes long (raw binary); it must hold at least
+// 4288 bytes".
+ImageParseResult parse_eeprom_image(const uint8_t* data, size_t size);
+
+} // namespace zandrel_inspect
+
+#endif
