@@ -44,6 +44,15 @@ std::vector<uint8_t> qorin_image()
     return read_bytes(sample_path("qorin.bin"));
 }
 
+// The QORIN sample with another maker id; 0 keeps its own.
+std::vector<uint8_t> sample_with_maker_id(uint8_t maker_id)
+{
+    std::vector<uint8_t> image = qorin_image();
+    if (maker_id != 0)
+        image[EEPROM_MAKER_ID_OFFSET] = maker_id;
+    return image;
+}
+
 void put_le32(std::vector<uint8_t>& image, size_t offset, uint32_t value)
 {
     zandrel::write_le32(&image[offset], value);
@@ -179,9 +188,7 @@ TEST(InspectReport, FiguresMatchThePluginsOwnStart)
     for (const StartCase& c : kStartCases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        std::vector<uint8_t> image = qorin_image();
-        if (c.maker_id != 0)
-            image[EEPROM_MAKER_ID_OFFSET] = c.maker_id;
+        const std::vector<uint8_t> image = sample_with_maker_id(c.maker_id);
         write_bytes(dir.file("unit.bin"), image);
         std::vector<std::string> args = {"--json", "-", "--crc-flags", std::to_string(c.crc_flags), "--mode",
                                          std::to_string(c.width) + "x" + std::to_string(c.height), dir.file("unit.bin")};
@@ -225,9 +232,7 @@ TEST(InspectReport, WordWrittenAsTheHostsFillerIsWrittenWithItsValue)
     for (const FillerWordCase& c : kFillerWordCases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        std::vector<uint8_t> image = qorin_image();
-        if (c.maker_id != 0)
-            image[EEPROM_MAKER_ID_OFFSET] = c.maker_id;
+        std::vector<uint8_t> image = sample_with_maker_id(c.maker_id);
         zandrel::write_le16(&image[EEPROM_AF_OFFSET + EEPROM_AF_SLOT_STRIDE * c.af_slot], 0xA5A5);
         write_bytes(dir.file("unit.bin"), image);
 
