@@ -1,7 +1,6 @@
 #include "lot_run.h"
 
 #include <malloc.h>
-#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,7 +16,6 @@
 
 #include "input/input_list.h"
 #include "input/read_input.h"
-#include "lsc_model.h"
 #include "ovrada2_sensor_modules.h"
 #include "report/detail_file.h"
 #include "report/json_report.h"
@@ -25,6 +23,7 @@
 #include "report/unit_pictures.h"
 #include "text/message_text.h"
 #include "text/text_format.h"
+#include "unit/sha256.h"
 #include "worker_pool.h"
 
 namespace zandrel_inspect {
@@ -32,7 +31,6 @@ namespace zandrel_inspect {
 namespace {
 
 using nlohmann::ordered_json;
-using zandrel_host::make_lsc_record;
 
 // Far beyond any EEPROM part, small enough that a wrong file name cannot
 // exhaust memory.
@@ -42,33 +40,8 @@ constexpr size_t kMaxImageFileBytes = 16u << 20;
 // unit holds up the ones after it.
 constexpr size_t kWindowPerWorker = 8;
 
-std::string sha256_hex(const std::vector<uint8_t>& bytes)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1)
-        return "";
-    static const char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned i = 0; i < length; ++i) {
-        out += kHex[digest[i] >> 4];
-        out += kHex[digest[i] & 15];
-    }
-    return out;
-}
-
-const char* maker_label(Maker maker)
-{
-    return maker == Maker::Qorin ? "QORIN" : "VELTA";
-}
-
-// The host's lens-shading records, built once for the run: the given one,
-// or one per maker from the lens model.
-struct HostRecords {
-    const std::vector<uint8_t>* given = nullptr;
-    std::string given_source;
-    std::vector<uint8_t> qorin, velta;
-};
+// Files passed over, and duplicates, named in one line each.
+constexpr size_t kSkippedShown = 5;
 
 // Which host-record files the detail folder has, written by the first
 // worker that needs one.
@@ -81,7 +54,9 @@ struct Context {
     const Options& o;
     const Plugin& plugin;
     const Limits& limits;
+    const LimitsInForce& in_force;
     const HostRecords& records;
+    const zandrel_host::StartSettings& settings;
     const std::vector<uint8_t>& stdin_bytes;
     bool want_text;
     bool keep_units;
@@ -102,9 +77,16 @@ std::string detail_name(size_t index, const std::string& file)
     return format("%06zu-%s.json", index + 1, file_stem(file).c_str());
 }
 
+// The limits a unit was judged by, after its verdict in the text report.
+std::string limits_line(const LimitsInForce& limits)
+{
+    return "limits         " + limits.sources + ", sha256 " + limits.sha256 + "\n";
+}
+
 // The unit's full tables, compact; the host's record, the same for every unit
 // of a maker, is left out (its tables are in host-record-*.json once).
-std::string detail_document(const UnitResult& u, const UnitReport& report, const std::string& record_file)
+std::string detail_document(const UnitResult& u, const UnitReport& report, const std::string& record_file,
+                            const LimitsInForce& limits)
 {
     ordered_json j = json_unit(report, {});
     j.erase("pictures");
@@ -117,80 +99,68 @@ std::string detail_document(const UnitResult& u, const UnitReport& report, const
     for (const FailedLimit& f : u.verdict.failed)
         failed.push_back({{"figure", f.figure}, {"value", f.value}, {"min", f.min}, {"max", f.max}, {"text", f.text}});
     j["failed_limits"] = failed;
+    j["limits"] = json_limits(limits);
     return j.dump(-1, ' ', false, ordered_json::error_handler_t::replace) + "\n";
-}
-
-std::string record_file_name(const std::string& record_source)
-{
-    if (record_source.find("QORIN") != std::string::npos && record_source.rfind("built in", 0) == 0)
-        return "host-record-qorin.json";
-    if (record_source.find("VELTA") != std::string::npos && record_source.rfind("built in", 0) == 0)
-        return "host-record-velta.json";
-    return "host-record-given.json";
 }
 
 // The host record's tables once per record, beside the detail files.
 bool write_record_file(const std::string& dir, const UnitReport& report, std::string& error)
 {
     ordered_json j;
-    j["lsc_record"] = report.record_source;
+    j["lsc_record"] = record_description(report.record_source);
     ordered_json lens = json_unit(report, {})["lens_shading"];
     j["golden_table"] = lens["golden_table"];
     j["rolloff_before"] = lens["rolloff_before"];
     return write_detail_file(dir + "/" + record_file_name(report.record_source), j.dump() + "\n", error);
 }
 
-UnitResult process_unit(const Context& c, size_t index, const std::string& file)
+UnitResult process_unit(const Context& c, size_t index, const InputItem& item)
 {
+    const std::string& file = item.path;
     std::vector<uint8_t> bytes;
     std::string error;
+    if (!item.error.empty())
+        return error_unit(index, file, item.error);
     if (file == kStdinName)
         bytes = c.stdin_bytes;
     else if (!read_input(file, kMaxImageFileBytes, bytes, error))
         return error_unit(index, file, error);
 
     UnitResult u = error_unit(index, file, "");
-    u.sha256 = sha256_hex(bytes);
-    ImageParseResult parsed = parse_eeprom_image(bytes.data(), bytes.size());
+    // A README or a picture beside the images is no unit; a file named on
+    // the command line always is one.
+    if (item.found_in_folder)
+        if (const char* foreign = foreign_file_kind(bytes.data(), bytes.size())) {
+            u.skipped = foreign;
+            return u;
+        }
+    u.sha256 = sha256_hex(bytes.data(), bytes.size());
+    ImageParseResult parsed = parse_eeprom_image(bytes.data(), bytes.size(), c.limits.image_bytes);
     u.format = parsed.format;
     if (!parsed.ok) {
         u.verdict = error_verdict(parsed.error);
         return u;
     }
+    u.image_sha256 = sha256_hex(parsed.bytes.data(), parsed.bytes.size());
     bytes.clear();
     bytes.shrink_to_fit();
 
-    // Several workers: the host's actuator name is set once for the run.
-    StartSettings settings{c.o.crc_flags, c.o.actuator, c.o.width, c.o.height, c.o.all_slots};
-    settings.configure_actuator = false;
-    // Byte guards only: page protection cost more than the start itself.
-    settings.guard_pages = false;
-    const std::vector<uint8_t>* record = c.records.given;
-    std::string source = c.records.given_source;
-    if (record == nullptr) {
-        // The host keeps a record per module design; the model has one per
-        // maker, chosen as the plug-in identifies the module. Built once for
-        // the run instead of once per unit.
-        const module_kind kind = c.plugin.operations.check_module_info(parsed.bytes[EEPROM_MAKER_ID_OFFSET]);
-        const Maker maker = kind == MODULE_VELTA ? Maker::Velta : Maker::Qorin;
-        record = maker == Maker::Velta ? &c.records.velta : &c.records.qorin;
-        source = format("built in, %s lens model: golden table and twelve rolloff tables", maker_label(maker));
-        if (kind == MODULE_NOT_SUPPORTED)
-            source += " (module not supported: QORIN's taken)";
-    }
-    UnitReport report = inspect_unit(c.plugin, file, parsed.format, parsed.bytes, settings, record, source);
+    // The host keeps a record per module design, chosen as the plug-in
+    // identifies the module; built once for the run instead of once per unit.
+    const HostRecord record = c.records.for_module(c.plugin.operations, parsed.bytes[EEPROM_MAKER_ID_OFFSET]);
+    UnitReport report = inspect_unit(c.plugin, file, parsed.format, parsed.bytes, c.settings, record);
     report.warnings.insert(report.warnings.begin(), parsed.warnings.begin(), parsed.warnings.end());
 
     u.read = true;
     u.maker_id = report.maker_id;
-    u.kind = kind_name(report.kind);
+    u.kind = report.kind;
     u.items = items_offered(report);
     u.warnings = report.warnings;
     u.verdict = judge_unit(report, c.limits);
     if (c.want_text)
-        u.text = text_report(report) + "verdict        " + verdict_line(u) + "\n";
+        u.text = text_report(report) + "verdict        " + verdict_line(u) + "\n" + limits_line(c.in_force);
     if (c.o.detail_dir) {
-        const std::string record_file = record_file_name(source);
+        const std::string record_file = record_file_name(record.source);
         {
             std::lock_guard<std::mutex> lock(c.record_files.mutex);
             bool& written = c.record_files.written[record_file];
@@ -205,7 +175,7 @@ UnitResult process_unit(const Context& c, size_t index, const std::string& file)
         std::vector<RolloffTable> host_tables;
         host_tables.swap(report.rolloff_before);
         std::string detail_error;
-        if (!write_detail_file(u.detail, detail_document(u, report, record_file), detail_error)) {
+        if (!write_detail_file(u.detail, detail_document(u, report, record_file, c.in_force), detail_error)) {
             u.warnings.push_back("detail file not written: " + detail_error);
             u.detail.clear();
         }
@@ -214,6 +184,26 @@ UnitResult process_unit(const Context& c, size_t index, const std::string& file)
     if (c.keep_units)
         u.report = std::move(report);
     return u;
+}
+
+// A unit whose image an earlier unit of the lot had: named in its rows, its
+// warnings (the text report, the HTML pages, the JSON document) and the
+// summary. Rare, so its rows are made again here rather than on the worker.
+void mark_duplicate(UnitResult& u, const std::string& first, const Options& o, const LimitsInForce& in_force,
+                    std::vector<std::string>& duplicates)
+{
+    u.duplicate_of = first;
+    const std::string warning = "the same EEPROM image as " + shown_path(first) + " (image_sha256 " + u.image_sha256 + ")";
+    u.warnings.push_back(warning);
+    if (u.report)
+        u.report->warnings.push_back(warning);
+    if (!u.text.empty())
+        u.text += "duplicate      " + warning + "\n";
+    if (o.csv)
+        u.csv = csv_row(u, in_force);
+    if (o.jsonl)
+        u.jsonl = jsonl_row(u, in_force);
+    duplicates.push_back(shown_path(u.file) + " = " + shown_path(first));
 }
 
 // "  1234/100000 units, 2100 units/s, 45 s left", rewritten in place on a
@@ -278,13 +268,19 @@ struct StandardOutput {
     }
 };
 
+// The built-in limits (unless the run starts from none), the file laid over them.
 bool load_limits(const Options& o, Limits& limits, std::string& error)
 {
+    limits = Limits();
+    if (!o.no_default_limits && !apply_limits(kDefaultLimitsToml, kDefaultLimitsName, limits, error)) {
+        error = std::string(kDefaultLimitsName) + ": " + error;
+        return false;
+    }
     if (!o.limits_file)
-        return parse_limits(kDefaultLimitsToml, "built-in default limits", limits, error);
+        return true;
     std::vector<uint8_t> bytes;
     if (!read_input(*o.limits_file, 1u << 20, bytes, error) ||
-        !parse_limits(std::string(bytes.begin(), bytes.end()), *o.limits_file, limits, error)) {
+        !apply_limits(std::string(bytes.begin(), bytes.end()), *o.limits_file, limits, error)) {
         error = shown_path(*o.limits_file) + ": " + error;
         return false;
     }
@@ -303,11 +299,14 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
     // peak memory (the same pages are used again) and ends it.
     mallopt(M_TRIM_THRESHOLD, 32 << 20);
     mallopt(M_MMAP_THRESHOLD, 4 << 20);
-    run.exit_status = kExitBadFile;
+    // The limits are the run's configuration: a bad file is a usage error.
+    run.exit_status = kExitUsage;
     if (!load_limits(o, run.limits, error))
         return false;
+    run.in_force = limits_in_force(run.limits);
+    run.exit_status = kExitBadFile;
     InputList inputs;
-    if (!inputs.open(o.images, o.files_from ? *o.files_from : "", error))
+    if (!inputs.open(o.images, o.files_from ? *o.files_from : "", WalkRules{o.hidden, o.globs}, error))
         return false;
     std::vector<uint8_t> stdin_bytes;
     if (inputs.wants_stdin_image()) {
@@ -339,20 +338,18 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
     };
     write_row(csv, csv_header());
 
-    HostRecords records;
-    records.given = given_record;
-    if (given_record != nullptr)
-        records.given_source = format("%s (%zu bytes)", o.lsc_record->c_str(), given_record->size());
-    else {
-        records.qorin = make_lsc_record(Maker::Qorin);
-        records.velta = make_lsc_record(Maker::Velta);
-    }
+    const HostRecords records = given_record != nullptr ? HostRecords(*o.lsc_record, *given_record) : HostRecords();
+    // Several workers: the host's actuator name is set once for the run, and
+    // byte guards only: page protection cost more than the start itself.
+    zandrel_host::StartSettings settings = o.start;
+    settings.configure_actuator = false;
+    settings.guard_pages = false;
     // One configured actuator name for every start of the run (the starts
     // leave it alone, see configure_actuator); Options outlives the run.
-    ovrada_host_set_actuator_name(o.actuator ? o.actuator->c_str() : nullptr);
+    ovrada_host_set_actuator_name(o.start.actuator ? o.start.actuator->c_str() : nullptr);
     const bool print_text = !quiet_stdout && o.report != ReportMode::None;
     RecordFiles record_files;
-    const Context context{o, plugin, run.limits, records, stdin_bytes, print_text && o.report == ReportMode::Full,
+    const Context context{o, plugin, run.limits, run.in_force, records, settings, stdin_bytes, print_text && o.report == ReportMode::Full,
                           keep_units, record_files};
 
     // Workers take the next input and judge it; this thread reports the
@@ -361,8 +358,13 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
     Progress progress(inputs.count());
     StandardOutput out;
     bool any_failed = false, any_error = false;
-    auto next_input = [&](std::string& file) { return inputs.next(file); };
-    auto judge = [&](size_t index, const std::string& file) {
+    // The first unit of each image (by its decoded bytes), and the units
+    // that repeat one; files passed over in folders.
+    std::map<std::string, std::string> first_of_image;
+    std::vector<std::string> duplicates, skipped;
+    size_t units = 0;
+    auto next_input = [&](InputItem& file) { return inputs.next(file); };
+    auto judge = [&](size_t index, const InputItem& file) {
         // The thread's lines are kept per unit: the host model reads back
         // what each operation added, so the list must not grow with the lot.
         clear_captured_log();
@@ -370,12 +372,23 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
         // Rows are made here, on the worker, so that the reporting thread
         // only writes them.
         if (o.csv)
-            result.csv = csv_row(result);
+            result.csv = csv_row(result, run.in_force);
         if (o.jsonl)
-            result.jsonl = jsonl_row(result);
+            result.jsonl = jsonl_row(result, run.in_force);
         return result;
     };
     auto report = [&](size_t index, UnitResult& u) {
+        if (!u.skipped.empty()) {
+            skipped.push_back(shown_path(u.file) + " (" + u.skipped + ")");
+            progress.done(index + 1);
+            return;
+        }
+        ++units;
+        if (!u.image_sha256.empty()) {
+            const auto seen = first_of_image.emplace(u.image_sha256, u.file);
+            if (!seen.second)
+                mark_duplicate(u, seen.first->second, o, run.in_force, duplicates);
+        }
         any_failed = any_failed || u.verdict.status == UnitStatus::Fail;
         any_error = any_error || u.verdict.status == UnitStatus::Error;
         if (u.verdict.status == UnitStatus::Error) {
@@ -385,7 +398,8 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
         write_row(csv, u.csv);
         write_row(jsonl, u.jsonl);
         if (print_text && o.report == ReportMode::Full)
-            out.put(u.read ? u.text + "\n" : "== " + u.file + " ==\nverdict        " + verdict_line(u) + "\n\n");
+            out.put(u.read ? u.text + "\n"
+                           : "== " + u.file + " ==\nverdict        " + verdict_line(u) + "\n" + limits_line(run.in_force) + "\n");
         else if (print_text && u.verdict.status != UnitStatus::Pass)
             out.put(shown_path(u.file) + ": " + verdict_line(u) + "\n");
         run.summary.add(index, u.file, u.kind, u.verdict);
@@ -393,14 +407,24 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
             run.kept.push_back(std::move(u));
         progress.done(index + 1);
     };
-    const size_t total = run_in_input_order<std::string, UnitResult, ThreadLogScope>(
+    const size_t total = run_in_input_order<InputItem, UnitResult, ThreadLogScope>(
         static_cast<unsigned>(workers), kWindowPerWorker * workers, next_input, judge, report);
     progress.finish();
     if (!inputs.error().empty()) {
         error = inputs.error();
         return false;
     }
-    if (total == 0) {
+    if (!skipped.empty()) {
+        std::string note = format("zandrel-inspect: note: %zu file%s in the folders %s no EEPROM image and %s passed over: ",
+                                  skipped.size(), skipped.size() == 1 ? "" : "s", skipped.size() == 1 ? "is" : "are",
+                                  skipped.size() == 1 ? "was" : "were");
+        for (size_t i = 0; i < skipped.size() && i < kSkippedShown; ++i)
+            note += (i > 0 ? ", " : "") + one_line(skipped[i]);
+        if (skipped.size() > kSkippedShown)
+            note += format(" and %zu more", skipped.size() - kSkippedShown);
+        std::fprintf(stderr, "%s; name a file to inspect it as a unit\n", note.c_str());
+    }
+    if (units == 0) {
         run.exit_status = kExitUsage;
         error = "no EEPROM image given (the folders and lists named hold none)";
         return false;
@@ -415,8 +439,19 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
     }
     if (o.detail_dir)
         run.written.push_back(*o.detail_dir + "/");
-    if (print_text && (total > 1 || o.report == ReportMode::Summary))
-        run.summary_text = text_summary(run.summary) + "\n";
+    if (print_text && (total > 1 || o.report == ReportMode::Summary)) {
+        run.summary_text = text_summary(run.summary, run.in_force);
+        if (!duplicates.empty()) {
+            run.summary_text += format("%zu unit%s repeat%s the image of an earlier one (duplicate_of): ", duplicates.size(),
+                                       duplicates.size() == 1 ? "" : "s", duplicates.size() == 1 ? "s" : "");
+            for (size_t i = 0; i < duplicates.size() && i < kSkippedShown; ++i)
+                run.summary_text += (i > 0 ? "; " : "") + duplicates[i];
+            if (duplicates.size() > kSkippedShown)
+                run.summary_text += format("; and %zu more", duplicates.size() - kSkippedShown);
+            run.summary_text += "\n";
+        }
+        run.summary_text += "\n";
+    }
     run.exit_status = any_error ? kExitBadFile : any_failed ? kExitFailed : kExitOk;
     return true;
 }
