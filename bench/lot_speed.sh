@@ -22,14 +22,8 @@ mkdir -p "${out}"
 cpus=$(nproc)
 pin_cpu=$((cpus - 1))
 
-lot() { # lot N: the list of a folder of N units
-  local dir="${out}/lot-$1"
-  if [[ ! -f "${dir}.list" ]]; then
-    rm -rf "${dir}" && mkdir -p "${dir}"
-    "${make_lot}" "${dir}" "$1"
-  fi
-  echo "${dir}.list"
-}
+# shellcheck source=bench/lot_folder.sh
+source bench/lot_folder.sh
 
 # run LABEL TOOL N [taskset CPUS] ARGS...: one run, one line.
 run() {
@@ -38,7 +32,7 @@ run() {
   local pin=()
   if [[ ${1:-} == taskset ]]; then pin=(taskset -c "$2"); shift 2; fi
   local list
-  list=$(lot "${n}")
+  list=$(lot "${n}").list
   xargs -a "${list}" cat >/dev/null # from the page cache, so that runs compare computing
   /usr/bin/time -f "%e %M" -o "${out}/time.txt" perf stat -x, -o "${out}/perf.txt" \
     -e task-clock,syscalls:sys_enter_futex,context-switches "${pin[@]}" "${bin}" --plugin "${plugin}" \
