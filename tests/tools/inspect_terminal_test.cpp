@@ -3,6 +3,7 @@
 // it, -q leaves nothing but errors, and options that would be dropped or
 // contradict each other end the run with status 2 before any unit.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -135,10 +136,14 @@ TEST(InspectTerminal, QuietPrintsOnlyErrorsAndTheOutputsAskedFor)
         {"an unreadable unit", {"-q", "#/qorin.bin", "@/none.bin"}, 1, false,
          "zandrel-inspect: @/none.bin: cannot open: No such file or directory\n"},
         {"a sample image, no note", {"-q", "--sample", "velta", "-o", "@/velta.bin"}, 0, false, ""},
+        {"a stray file passed over, no note", {"-q", "@/lot"}, 0, false, ""},
     };
     for (const auto& c : kQuiet) {
         SCOPED_TRACE(c.name);
         TempDir dir;
+        mkdir(dir.file("lot").c_str(), 0755);
+        write_bytes(dir.file("lot/qorin.bin"), make_sample_image(Maker::Qorin, 1));
+        write_text(dir.file("lot/README.txt"), "Lot 7, line 3: units as they came off the tester.\n");
         const ToolRun run = run_tool(expand(c.args, dir));
         EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_EQ(run.err, expand(c.err, dir));

@@ -6,7 +6,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <thread>
+
+#include "usable_cpus.h"
 
 namespace zandrel_inspect {
 
@@ -193,7 +194,7 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv)
     app.add_option("--report", report_text, "standard output: every report (default), the summary and the bad units, or nothing")
         ->type_name("full|summary|none")
         ->check(CLI::IsMember({"full", "summary", "none"}));
-    app.add_option("-j,--jobs", jobs, "units inspected and pictures drawn at once (default: every core)")
+    app.add_option("-j,--jobs", jobs, "units inspected and pictures drawn at once (default: the CPUs it may use)")
         ->type_name("N")
         ->check(CLI::Range(1u, 1024u));
     app.add_flag("-q,--quiet", o.quiet,
@@ -252,7 +253,7 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv)
         o.outliers = outliers;
     if (given("--report"))
         o.report = report_text == "none" ? ReportMode::None : report_text == "summary" ? ReportMode::Summary : ReportMode::Full;
-    o.jobs = given("--jobs") ? jobs : std::max(1u, std::thread::hardware_concurrency());
+    o.jobs = given("--jobs") ? jobs : usable_cpus();
     const char* to_stdout = nullptr;
     for (const auto& [name, out] : {std::pair<const char*, const std::optional<std::string>*>{"--json", &o.json},
                                     {"--csv", &o.csv},
