@@ -334,11 +334,15 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
         error = shown_path(*o.detail_dir) + ": " + error;
         return false;
     }
+    if (!open_process_run(o, outputs, run.process, error))
+        return false;
     auto write_row = [](OutputFile* file, const std::string& row) {
         if (file != nullptr)
             file->write(row);
     };
-    write_row(csv, csv_header());
+    std::string header = csv_header();
+    header.insert(header.size() - 1, manifest_csv_header(run.process));
+    write_row(csv, header);
 
     HostRecords records;
     records.given = given_record;
@@ -398,6 +402,7 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
                 result.csv = csv_row(result);
             if (o.jsonl)
                 result.jsonl = jsonl_row(result);
+            add_manifest_columns(run.process, file, result.csv, result.jsonl);
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 done.emplace(index, std::move(result));
@@ -439,6 +444,7 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
         else if (print_text && u.verdict.status != UnitStatus::Pass)
             out.put(shown_path(u.file) + ": " + verdict_line(u) + "\n");
         run.summary.add(index, u.file, u.kind, u.verdict);
+        add_process_result(o, run.process, u);
         if (keep_units)
             run.kept.push_back(std::move(u));
         progress.done(index + 1);
@@ -465,8 +471,10 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
     }
     if (o.detail_dir)
         run.written.push_back(*o.detail_dir + "/");
+    std::string process_text;
+    finish_process_run(o, run.limits, run.process, process_text);
     if (print_text && (total > 1 || o.report == ReportMode::Summary))
-        run.summary_text = text_summary(run.summary) + "\n";
+        run.summary_text = text_summary(run.summary) + process_text + "\n";
     run.exit_status = any_error ? kExitBadFile : any_failed ? kExitFailed : kExitOk;
     return true;
 }

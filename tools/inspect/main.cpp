@@ -187,7 +187,10 @@ int inspect(const Options& o)
     // The lot: every input a unit, reported as it completes. The whole-lot
     // JSON document, the pictures and the report need the units kept.
     LotRun lot;
-    const bool stdout_taken = json_to_stdout || (o.csv && *o.csv == "-") || (o.jsonl && *o.jsonl == "-");
+    bool stdout_taken = json_to_stdout;
+    for (const std::optional<std::string>* out :
+         {&o.csv, &o.jsonl, &o.capability, &o.drift, &o.yield, &o.comparison, &o.derive_limits})
+        stdout_taken = stdout_taken || (*out && **out == "-");
     const bool keep_units = o.json || o.png_dir || o.svg_dir || o.html_dir;
     if (!run_lot(o, plugin, o.lsc_record ? &given_record : nullptr, keep_units, stdout_taken, outputs, lot, error))
         return fail(lot.exit_status, error);
