@@ -45,48 +45,6 @@ std::string values_csv(const ProcessLot& lot)
     return out;
 }
 
-// Nine significant digits printed: agreement to half a unit of the last
-// digit; the tail fraction to 10^-8 of itself; the KS p-value as
-// Kolmogorov's limit to the printed digits, and within a tenth of scipy's
-// own, which takes the distribution at the finite size.
-const char kCheck[] = R"(import sys
-import numpy as np
-import pandas as pd
-from scipy import stats
-values = pd.read_csv(sys.argv[1])
-cap = pd.read_csv(sys.argv[2])
-ref = pd.read_csv(sys.argv[3])
-def close(a, b, what, rel=None):
-    # Half a unit of the ninth significant digit printed, unless told.
-    step = 0.5 * 10.0 ** (np.floor(np.log10(abs(b))) - 8) if b != 0 else 1e-300
-    ok = (np.isinf(a) and a == b) or abs(a - b) <= (rel * abs(b) if rel else step) * (1 + 1e-9)
-    assert ok, (what, a, b)
-for _, row in cap.iterrows():
-    x = values.loc[values["kind"] == row["maker"], row["figure"]].dropna()
-    what = (row["maker"], row["figure"])
-    assert len(x) == row["n"], what
-    mean, sd, med = x.mean(), x.std(), x.median()
-    close(row["mean"], mean, what)
-    close(row["sd"], sd, what)
-    close(row["median"], med, what)
-    close(row["robust_sd"], 1.4826 * np.median(np.abs(x - med)), what)
-    lo = row["lower_limit"] if not pd.isna(row["lower_limit"]) else -np.inf
-    hi = row["upper_limit"] if not pd.isna(row["upper_limit"]) else np.inf
-    close(row["cpk"], min(hi - mean, mean - lo) / (3 * sd), what)
-    close(row["expected_outside"], stats.norm.cdf((lo - mean) / sd) + stats.norm.sf((hi - mean) / sd), what, 1e-8)
-    assert row["outside"] == ((x < lo) | (x > hi)).sum(), what
-assert list(cap["cpk"]) == sorted(cap["cpk"]), "worst first"
-half = len(values) // 2
-for _, row in ref.iterrows():
-    a = values.loc[values["kind"] == row["maker"], row["figure"]].dropna()
-    ks = stats.ks_2samp(a.iloc[:len(a) // 2], a.iloc[len(a) // 2:], method="asymp")
-    close(row["ks_d"], ks.statistic, row["figure"])
-    en = row["n"] * row["n_reference"] / (row["n"] + row["n_reference"])
-    close(row["ks_p"], stats.kstwobign.sf(np.sqrt(en) * ks.statistic), row["figure"])
-    # scipy's own p-value takes the distribution at the finite size.
-    assert abs(row["ks_p"] - ks.pvalue) <= 0.1 * ks.pvalue + 1e-6, (row["figure"], row["ks_p"], ks.pvalue)
-print("agree", len(cap), len(ref))
-)";
 
 TEST(ProcessScipy, CapabilityAndKsAgreeWithScipyFromTheSameValues)
 {
@@ -123,8 +81,7 @@ TEST(ProcessScipy, CapabilityAndKsAgreeWithScipyFromTheSameValues)
     write_text(dir.file("values.csv"), values_csv(lot));
     write_text(dir.file("capability.csv"), capability_csv(cap));
     write_text(dir.file("halves.csv"), comparison_csv(halves));
-    write_text(dir.file("check.py"), kCheck);
-    const std::string command = std::string(kPython) + " " + dir.file("check.py") + " " + dir.file("values.csv") + " " +
+    const std::string command = std::string(kPython) + " " + ZANDREL_PROCESS_CHECK + " " + dir.file("values.csv") + " " +
                                 dir.file("capability.csv") + " " + dir.file("halves.csv") + " > " + dir.file("py.out") +
                                 " 2>&1";
     const int status = std::system(command.c_str());

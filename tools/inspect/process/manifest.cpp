@@ -49,7 +49,7 @@ bool number(const std::string& text, double& value)
 bool parse_manifest(const std::string& text, Manifest& manifest, std::string& error)
 {
     csv_parser parser;
-    if (csv_init(&parser, CSV_STRICT | CSV_APPEND_NULL | CSV_EMPTY_IS_NULL) != 0) {
+    if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI | CSV_APPEND_NULL) != 0) {
         error = "cannot start the CSV reader";
         return false;
     }
