@@ -19,10 +19,12 @@
 #include "lot_run.h"
 #include "options.h"
 #include "plot/canvas.h"
+#include "report/html_process.h"
 #include "report/html_report.h"
 #include "report/json_report.h"
 #include "report/lot_pictures.h"
 #include "report/lot_table.h"
+#include "report/process_pictures.h"
 #include "report/rows.h"
 #include "report/summary.h"
 #include "report/text_report.h"
@@ -154,6 +156,18 @@ std::vector<std::string> written_lines(const std::vector<std::string>& written, 
     return lines;
 }
 
+ProcessPictureInput process_pictures(const ProcessRun& process, const Options& o)
+{
+    ProcessPictureInput in;
+    in.lot = &process.lot;
+    in.reference = process.reference ? &*process.reference : nullptr;
+    in.order = o.order;
+    in.charts = &process.charts;
+    in.yields = &process.yields;
+    in.comparisons = &process.comparisons;
+    return in;
+}
+
 int inspect(const Options& o)
 {
     std::string error;
@@ -247,6 +261,9 @@ int inspect(const Options& o)
             });
         if (several && !failure.failed())
             write_pictures(encode_drawings(lot_drawings(view), formats), "", lot_pictures);
+        if (several && !failure.failed())
+            write_pictures(encode_drawings(process_drawings(process_pictures(lot.process, o)), formats), "",
+                           lot_pictures);
         if (failure.failed())
             return fail_file(failure.path(), failure.reason());
     }
@@ -259,6 +276,11 @@ int inspect(const Options& o)
                             lot.limits.source.c_str());
         html.views = views;
         html.jobs = o.jobs;
+        if (several) {
+            ProcessPage page{process_pictures(lot.process, o), &lot.process.capability_rows, &lot.process.files};
+            if (!process_page(page, html.process_page, error))
+                return fail_file(*o.html_dir + "/process.html", error);
+        }
         std::string failed_path;
         if (!write_html_report(view, html, outputs, failed_path, error))
             return fail_file(failed_path, error);

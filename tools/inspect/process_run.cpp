@@ -198,21 +198,26 @@ void add_process_result(const Options& o, ProcessRun& run, const UnitResult& u)
     const ProcessVerdict verdict = u.verdict.status == UnitStatus::Pass   ? ProcessVerdict::Pass
                                    : u.verdict.status == UnitStatus::Fail ? ProcessVerdict::Fail
                                                                           : ProcessVerdict::Error;
-    add_process_unit(run.lot, u.kind, order, verdict, values, labels);
+    // A unit that could not be read has no maker: its own group in the yield.
+    add_process_unit(run.lot, u.kind.empty() ? "unread" : u.kind, order, verdict, values, labels);
     run.files.push_back(u.file);
 }
 
 void finish_process_run(const Options& o, const Limits& limits, ProcessRun& run, std::string& s)
 {
-    const std::vector<CapabilityRow> cap = capability(run.lot, limits.figures);
-    const std::vector<RunChart> charts = run_charts(run.lot, limits.figures);
-    const std::vector<YieldRow> yields = yield_by_group(run.lot);
-    std::vector<Comparison> comparisons;
+    run.capability_rows = capability(run.lot, limits.figures);
+    run.charts = run_charts(run.lot, limits.figures);
+    run.yields = yield_by_group(run.lot);
     if (run.reference)
-        comparisons = compare_with_reference(run.lot, *run.reference);
-    const size_t reference_rows = comparisons.size();
+        run.comparisons = compare_with_reference(run.lot, *run.reference);
+    run.reference_rows = run.comparisons.size();
     for (const Comparison& c : compare_groups(run.lot))
-        comparisons.push_back(c);
+        run.comparisons.push_back(c);
+    const std::vector<CapabilityRow>& cap = run.capability_rows;
+    const std::vector<RunChart>& charts = run.charts;
+    const std::vector<YieldRow>& yields = run.yields;
+    const std::vector<Comparison>& comparisons = run.comparisons;
+    const size_t reference_rows = run.reference_rows;
 
     summarise_capability(cap, s);
     summarise_drift(charts, run, o.order, s);

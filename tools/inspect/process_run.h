@@ -11,8 +11,12 @@
 
 #include "files/output_set.h"
 #include "options.h"
+#include "process/capability.h"
+#include "process/comparison.h"
 #include "process/manifest.h"
 #include "process/process_lot.h"
+#include "process/run_chart.h"
+#include "process/yield.h"
 #include "report/rows.h"
 #include "unit/limits.h"
 
@@ -25,6 +29,12 @@ struct ProcessRun {
     ProcessLot lot;
     std::vector<std::string> files; // per unit, to say where a change starts
     size_t not_in_manifest = 0;
+    // The results, for the files, the summary, the pictures and the report.
+    std::vector<CapabilityRow> capability_rows;
+    std::vector<RunChart> charts;
+    std::vector<YieldRow> yields;
+    std::vector<Comparison> comparisons; // against the reference first, then between groups
+    size_t reference_rows = 0;
     // Created before the units run, written after.
     OutputFile *capability = nullptr, *drift = nullptr, *yield = nullptr, *comparison = nullptr, *limits = nullptr;
 };
