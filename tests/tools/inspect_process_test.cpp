@@ -4,6 +4,8 @@
 // own CSV; derived limits read back; manifests and production order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -233,6 +235,53 @@ TEST(InspectProcess, ManifestColumnsInEveryRowAndItsFaultsNamed)
     const ToolRun no_manifest = run_tool({"--order", "made", dir.file("lot")});
     EXPECT_EQ(no_manifest.status, 2);
     EXPECT_NE(no_manifest.err.find("--order made names a manifest column"), std::string::npos) << no_manifest.err;
+}
+
+} // namespace
+
+namespace {
+
+TEST(InspectProcess, PicturesAndPageOfTheProcessView)
+{
+    TempDir dir;
+    make_lot(dir, "lot", 120, "--wb-step 61,5");
+    // A second station whose name is no text at all: a stray byte and an
+    // escape sequence, which reach the pictures and the page only as text.
+    std::string manifest = "file,station\n";
+    for (int unit = 1; unit <= 120; ++unit) {
+        char line[64];
+        std::snprintf(line, sizeof line, "unit-%06d.bin,%s\n", unit, unit % 2 ? "S1" : "\xff\x1b[2J");
+        manifest += line;
+    }
+    write_text(dir.file("manifest.csv"), manifest);
+    const ToolRun run = run_tool({"--report", "none", "--png", dir.file("png"), "--html", dir.file("html"),
+                                  "--manifest", dir.file("manifest.csv"), "--files-from", dir.file("lot.list")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    static const struct {
+        const char* file;
+        int width; // 0: any
+    } kPictures[] = {
+        {"process-run-MODULE_QORIN-wb_ratio1.png", 636},
+        {"process-run-MODULE_VELTA-unit_falloff_ch0.png", 636},
+        {"process-yield-1.png", 0}, // by maker
+        {"process-yield-2.png", 0}, // by station
+    };
+    for (const auto& p : kPictures) {
+        SCOPED_TRACE(p.file);
+        const DecodedPng png = decode_png(dir.file("png/") + p.file);
+        ASSERT_TRUE(png.ok) << png.error;
+        if (p.width != 0) {
+            EXPECT_EQ(png.width, p.width);
+        }
+    }
+    const std::string index = text_file(dir.file("html/index.html"));
+    const std::string page = text_file(dir.file("html/process.html"));
+    EXPECT_NE(index.find("<a href=\"process.html\">"), std::string::npos);
+    EXPECT_NE(page.find("<td>wb_ratio1</td><td>level</td>"), std::string::npos) << page.substr(0, 4000);
+    // The label shown with its escape spelled out, never sent to a terminal
+    // or browser as a control character.
+    EXPECT_NE(page.find("<td>station</td><td>\xff\\x1B[2J</td>"), std::string::npos);
+    EXPECT_EQ(page.find('\x1b'), std::string::npos);
 }
 
 } // namespace

@@ -4,15 +4,18 @@
 
 #include "report/html_pages.h"
 #include "report/html_text.h"
+#include "text/message_text.h"
 #include "text/text_format.h"
 
 namespace zandrel_inspect {
 
 namespace {
 
+// Names and manifest labels as one line of text, control characters
+// spelled out.
 std::string cell(const std::string& text)
 {
-    return "<td>" + html_escaped(text) + "</td>";
+    return "<td>" + html_escaped(one_line(text)) + "</td>";
 }
 
 std::string number_cell(double v, const char* fmt = "%.6g")
