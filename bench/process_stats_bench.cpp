@@ -15,6 +15,7 @@
 #include "process/comparison.h"
 #include "process/run_chart.h"
 #include "process/yield.h"
+#include "unit/figures.h"
 #include "unit/limits.h"
 
 namespace {
@@ -23,7 +24,9 @@ using namespace zandrel_inspect;
 
 ProcessLot make_lot(size_t units)
 {
-    const std::vector<std::string>& names = unit_figure_names();
+    std::vector<std::string> names;
+    for (const Figure& f : figure_table())
+        names.push_back(f.name);
     ProcessLot lot = make_process_lot(names, {"station"});
     std::mt19937_64 random(1);
     std::normal_distribution<double> noise(1.0, 0.01);

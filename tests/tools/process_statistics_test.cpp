@@ -3,6 +3,7 @@
 // limits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -388,15 +389,16 @@ TEST(ProcessDerivedLimits, ReadBackGivesTheSameLimitsClippedToTheBuiltIn)
 {
     Limits built_in;
     std::string error;
-    ASSERT_TRUE(parse_limits(kDefaultLimitsToml, "built-in", built_in, error)) << error;
+    ASSERT_TRUE(apply_limits(kDefaultLimitsToml, kDefaultLimitsName, built_in, error)) << error;
     built_in.channels = {"R", "Gr", "Gb", "B \"blue\""};
     TruthLot truth;
     truth.units = 300;
     ProcessLot lot = make_truth_lot(truth);
     const DerivedLimits derived = derive_limits(lot, built_in, built_in, 6);
 
-    Limits back;
-    ASSERT_TRUE(parse_limits(derived.toml, "derived", back, error)) << error << "\n" << derived.toml;
+    // As the tool reads it: laid over the built-in limits.
+    Limits back = built_in;
+    ASSERT_TRUE(apply_limits(derived.toml, "derived", back, error)) << error << "\n" << derived.toml;
     EXPECT_EQ(back.kinds, built_in.kinds);
     EXPECT_EQ(back.items, built_in.items);
     EXPECT_EQ(back.channels, built_in.channels);
@@ -434,7 +436,35 @@ TEST(ProcessDerivedLimits, ReadBackGivesTheSameLimitsClippedToTheBuiltIn)
     EXPECT_NE(derived.toml.find("from 100 units"), std::string::npos);
 }
 
-TEST(ProcessDerivedLimits, BandOutsideTheBuiltInKeepsTheBuiltIn)
+TEST(ProcessDerivedLimits, FiguresBeyondTheBuiltInClippedToTheirLimitAndLiftedOnesStayLifted)
+{
+    Limits built_in;
+    built_in.figures = {FigureLimit{"wb_ratio1", 0.3, 1.2, "physical"}};
+    Limits in_force = built_in;
+    in_force.figures.push_back(FigureLimit{"wb_ratio3", 0.62, 0.64, "tight"});
+    in_force.figures.push_back(FigureLimit{"unit_falloff_ch0", -kInf, kInf, ""});
+    const DerivedLimits derived = derive_limits(make_truth_lot(TruthLot{}), built_in, in_force, 6);
+    Limits back = built_in;
+    std::string error;
+    ASSERT_TRUE(apply_limits(derived.toml, "derived", back, error)) << error << "\n" << derived.toml;
+    static const struct {
+        const char* figure;
+        double min, max;
+    } kCases[] = {
+        {"wb_ratio3", 0.62, 0.64},           // the band 0.57 .. 0.69 clipped to the limit in force
+        {"unit_falloff_ch0", -kInf, kInf},   // lifted, and lifted again over the built-in limits
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.figure);
+        const auto f = std::find_if(back.figures.begin(), back.figures.end(),
+                                    [&](const FigureLimit& l) { return l.figure == c.figure; });
+        ASSERT_NE(f, back.figures.end());
+        EXPECT_EQ(f->min, c.min);
+        EXPECT_EQ(f->max, c.max);
+    }
+}
+
+TEST(ProcessDerivedLimits, BandOutsideTheBuiltInKeepsTheLimitInForce)
 {
     Limits built_in;
     built_in.figures = {FigureLimit{"wb_ratio1", 0.3, 0.5, "physical"}, FigureLimit{"wb_ratio3", 0.3, 1.2, "physical"}};

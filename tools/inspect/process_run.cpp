@@ -15,6 +15,7 @@
 #include "process/reference_lot.h"
 #include "process/run_chart.h"
 #include "process/yield.h"
+#include "unit/figures.h"
 #include "text/csv_text.h"
 #include "text/message_text.h"
 #include "text/text_format.h"
@@ -118,6 +119,18 @@ void summarise_moved(const char* title, const std::vector<Comparison>& rows, std
 
 } // namespace
 
+namespace {
+
+std::vector<std::string> figure_names()
+{
+    std::vector<std::string> names;
+    for (const Figure& f : figure_table())
+        names.push_back(f.name);
+    return names;
+}
+
+} // namespace
+
 bool open_process_run(const Options& o, OutputSet& outputs, ProcessRun& run, std::string& error)
 {
     if (o.manifest) {
@@ -134,11 +147,11 @@ bool open_process_run(const Options& o, OutputSet& outputs, ProcessRun& run, std
         }
         run.manifest = std::move(manifest);
     }
-    run.lot = make_process_lot(unit_figure_names(), run.manifest ? run.manifest->columns : std::vector<std::string>());
+    run.lot = make_process_lot(figure_names(), run.manifest ? run.manifest->columns : std::vector<std::string>());
     if (o.reference) {
         std::ifstream in(*o.reference);
         ProcessLot reference;
-        if (!in || !read_reference_lot(in, unit_figure_names(), reference, error)) {
+        if (!in || !read_reference_lot(in, figure_names(), reference, error)) {
             error = shown_path(*o.reference) + ": " + (in ? error : std::string("cannot open"));
             return false;
         }
@@ -199,7 +212,7 @@ void add_process_result(const Options& o, ProcessRun& run, const UnitResult& u)
                                    : u.verdict.status == UnitStatus::Fail ? ProcessVerdict::Fail
                                                                           : ProcessVerdict::Error;
     // A unit that could not be read has no maker: its own group in the yield.
-    add_process_unit(run.lot, u.kind.empty() ? "unread" : u.kind, order, verdict, values, labels);
+    add_process_unit(run.lot, u.read ? kind_name(u.kind) : "unread", order, verdict, values, labels);
     run.files.push_back(u.file);
 }
 
@@ -242,7 +255,7 @@ void finish_process_run(const Options& o, const Limits& limits, ProcessRun& run,
     if (run.limits) {
         Limits built_in;
         std::string error;
-        parse_limits(kDefaultLimitsToml, "built-in default limits", built_in, error);
+        apply_limits(kDefaultLimitsToml, kDefaultLimitsName, built_in, error);
         const DerivedLimits derived = derive_limits(run.lot, built_in, limits, o.derive_k);
         run.limits->write(derived.toml);
         s += format("Derived limits: median +- %g robust sd of %zu units, within the built-in limits, in %s\n",

@@ -60,24 +60,39 @@ DerivedLimits derive_limits(const ProcessLot& lot, const Limits& built_in, const
 {
     DerivedLimits out;
     out.limits = in_force;
-    out.limits.source.clear();
+    out.limits.sources.clear();
     out.limits.figures.clear();
     std::string& t = out.toml;
     t += format("# Limits derived from a pilot lot of %zu units: per figure and maker the\n"
                 "# band median +- %g robust sigma (1.4826 * MAD) of the maker's units, the\n"
                 "# widest of the makers' bands, never wider than the built-in limits, each\n"
-                "# limit rounded outwards to six significant digits.\n\n",
+                "# limit rounded outwards to six significant digits. Every figure the lot\n"
+                "# was judged by is here, so laid over the built-in limits this file\n"
+                "# alone decides.\n\n",
                 lot.units(), k);
+    std::vector<std::string> kinds;
+    for (module_kind kind : in_force.kinds)
+        kinds.push_back(kind_name(kind));
     t += "[outliers]\nmad_k = " + number_field(in_force.mad_k) + "\n\n";
-    t += "[required]\nkinds = " + toml_strings(in_force.kinds) + "\nitems = " + toml_strings(in_force.items) + "\n\n";
+    t += "[required]\nkinds = " + toml_strings(kinds) + "\nitems = " + toml_strings(in_force.items) + "\n\n";
     if (!in_force.channels.empty())
         t += "[channels]\nnames = " + toml_strings(in_force.channels) + "\n\n";
 
-    for (const FigureLimit& physical : built_in.figures) {
-        FigureLimit derived{physical.figure, kInf, -kInf, ""};
+    for (const FigureLimit& judged : in_force.figures) {
+        // A limit the lot was judged without stays lifted.
+        if (!std::isfinite(judged.min) && !std::isfinite(judged.max)) {
+            t += "[figures." + judged.figure + "]\n# no limit in force\n\n";
+            out.limits.figures.push_back(judged);
+            continue;
+        }
+        const auto built = std::find_if(built_in.figures.begin(), built_in.figures.end(),
+                                        [&](const FigureLimit& l) { return l.figure == judged.figure; });
+        const FigureLimit& physical = built != built_in.figures.end() ? *built : judged;
+        const char* bound = built != built_in.figures.end() ? "built-in" : "in-force";
+        FigureLimit derived{judged.figure, kInf, -kInf, ""};
         std::string comments;
         size_t pilot = 0;
-        const size_t f = figure_index(lot, physical.figure);
+        const size_t f = figure_index(lot, judged.figure);
         for (size_t m = 0; f < lot.figures.size() && m < lot.makers.size(); ++m) {
             const Spread s = describe(figure_values(lot, f, m));
             if (s.n < kMinPilotUnits) {
@@ -91,29 +106,24 @@ DerivedLimits derive_limits(const ProcessLot& lot, const Limits& built_in, const
             derived.max = std::max(derived.max, high);
             pilot += s.n;
         }
-        if (pilot == 0) {
-            derived.min = physical.min;
-            derived.max = physical.max;
-            derived.reason = physical.reason;
-            comments += "# kept as built in: no maker has enough units\n";
-        } else {
+        if (pilot > 0) {
             derived.min = std::max(rounded_outwards(derived.min, false), physical.min);
             derived.max = std::min(rounded_outwards(derived.max, true), physical.max);
             if (derived.min == physical.min && std::isfinite(physical.min))
-                comments += format("# min clipped to the built-in %g\n", physical.min);
+                comments += format("# min clipped to the %s %g\n", bound, physical.min);
             if (derived.max == physical.max && std::isfinite(physical.max))
-                comments += format("# max clipped to the built-in %g\n", physical.max);
+                comments += format("# max clipped to the %s %g\n", bound, physical.max);
             derived.reason = format("median +- %g robust sigma of %zu pilot units", k, pilot);
-            // A pilot lot whose band lies outside the built-in one (a lot of
-            // damaged units) derives nothing a unit could pass.
-            if (derived.min > derived.max) {
-                derived.min = physical.min;
-                derived.max = physical.max;
-                derived.reason = physical.reason;
-                comments += "# kept as built in: the pilot lot's band lies outside it\n";
-            }
         }
-        t += "[figures." + physical.figure + "]\n" + comments;
+        // No maker with enough units, or a pilot lot whose band lies
+        // outside the physical one (a lot of damaged units): nothing a unit
+        // could pass is derived, the limit it was judged by is kept.
+        if (pilot == 0 || derived.min > derived.max) {
+            comments += pilot == 0 ? "# kept as in force: no maker has enough units\n"
+                                   : "# kept as in force: the pilot lot's band lies outside the physical one\n";
+            derived = judged;
+        }
+        t += "[figures." + judged.figure + "]\n" + comments;
         if (std::isfinite(derived.min))
             t += "min = " + number_field(derived.min) + "\n";
         if (std::isfinite(derived.max))

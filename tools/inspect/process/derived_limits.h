@@ -25,9 +25,11 @@ struct DerivedLimits {
     std::string toml; // the file
 };
 
-// For every figure that `built_in` limits: the derived band, clipped to the
-// built-in one; a figure without a maker of kMinPilotUnits units keeps the
-// built-in band. The other sections ([outliers], [required], [channels])
+// For every figure limited in `in_force` (the limits the lot was judged
+// by): the derived band, clipped to the built-in one (or, for a figure the
+// built-in limits leave free, to the one in force); a figure without a
+// maker of kMinPilotUnits units keeps its limit in force, a lifted one
+// stays lifted. The other sections ([outliers], [required], [channels])
 // come from `in_force`.
 DerivedLimits derive_limits(const ProcessLot& lot, const Limits& built_in, const Limits& in_force, double k);
 

@@ -14,6 +14,10 @@ namespace {
 
 constexpr int kCompareBins = 30;
 
+// A chart of a handful of units shows no process: two samples' pictures
+// would only bury theirs.
+constexpr size_t kMinChartUnits = 10;
+
 // A manifest's label as picture text: one line, and every byte that is
 // not part of well-formed UTF-8 as '?', which cairo would refuse.
 std::string picture_text(const std::string& text)
@@ -210,9 +214,9 @@ std::vector<UnitDrawing> process_drawings(const ProcessPictureInput& in)
     std::vector<UnitDrawing> out;
     if (in.charts != nullptr)
         for (const RunChart& chart : *in.charts)
-            if (chart.n > 0 && charted(chart))
+            if (chart.n >= kMinChartUnits && charted(chart))
                 out.push_back(run_chart_drawing(in, chart));
-    if (in.yields != nullptr)
+    if (in.yields != nullptr && in.lot->units() >= kMinChartUnits)
         for (UnitDrawing& d : yield_drawings(*in.yields))
             out.push_back(std::move(d));
     if (in.comparisons != nullptr) {

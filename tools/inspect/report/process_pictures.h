@@ -14,7 +14,9 @@
 //                                  bin) of each figure that moved: the lot
 //                                  against the reference, a group against
 //                                  the rest, in the order of the comparisons
-// Manifest labels reach the pictures only as text, never in a file name.
+// Run charts and yield need ten units (of the maker, of the lot): fewer
+// show no process. Manifest labels reach the pictures only as text, never
+// in a file name.
 #ifndef ZANDREL_INSPECT_REPORT_PROCESS_PICTURES_H
 #define ZANDREL_INSPECT_REPORT_PROCESS_PICTURES_H
 
