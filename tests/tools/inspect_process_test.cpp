@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -49,6 +50,20 @@ std::vector<std::vector<std::string>> csv_rows(const std::string& path)
         rows.push_back(fields);
     }
     return rows;
+}
+
+// A manifest of units 1 .. count of a zandrel-make-lot lot with one free
+// column.
+void write_manifest(const std::string& path, const std::string& column, int count,
+                    const std::function<std::string(int)>& value_of_unit)
+{
+    std::string manifest = "file," + column + "\n";
+    for (int unit = 1; unit <= count; ++unit) {
+        char name[32];
+        std::snprintf(name, sizeof name, "unit-%06d.bin,", unit);
+        manifest += name + value_of_unit(unit) + "\n";
+    }
+    write_text(path, manifest);
 }
 
 struct TruthCase {
@@ -113,13 +128,7 @@ TEST(InspectProcess, StepPlacedWithin50UnitsInTheOrderGiven)
     make_lot(dir, "lot", 600, "--wb-step 361,3");
     // A manifest whose column "made" runs against the input order: the step
     // is then where units 360 .. 1 begin, at position 600 - 360 + 1.
-    std::string manifest = "file,made\n";
-    for (int unit = 1; unit <= 600; ++unit) {
-        char line[64];
-        std::snprintf(line, sizeof line, "unit-%06d.bin,%d\n", unit, 1000 - unit);
-        manifest += line;
-    }
-    write_text(dir.file("made.csv"), manifest);
+    write_manifest(dir.file("made.csv"), "made", 600, [](int unit) { return std::to_string(1000 - unit); });
     static const struct {
         const char* name;
         std::vector<std::string> order;
@@ -237,23 +246,14 @@ TEST(InspectProcess, ManifestColumnsInEveryRowAndItsFaultsNamed)
     EXPECT_NE(no_manifest.err.find("--order made names a manifest column"), std::string::npos) << no_manifest.err;
 }
 
-} // namespace
-
-namespace {
-
 TEST(InspectProcess, PicturesAndPageOfTheProcessView)
 {
     TempDir dir;
     make_lot(dir, "lot", 120, "--wb-step 61,5");
     // A second station whose name is no text at all: a stray byte and an
     // escape sequence, which reach the pictures and the page only as text.
-    std::string manifest = "file,station\n";
-    for (int unit = 1; unit <= 120; ++unit) {
-        char line[64];
-        std::snprintf(line, sizeof line, "unit-%06d.bin,%s\n", unit, unit % 2 ? "S1" : "\xff\x1b[2J");
-        manifest += line;
-    }
-    write_text(dir.file("manifest.csv"), manifest);
+    write_manifest(dir.file("manifest.csv"), "station", 120,
+                   [](int unit) { return std::string(unit % 2 ? "S1" : "\xff\x1b[2J"); });
     const ToolRun run = run_tool({"--report", "none", "--png", dir.file("png"), "--html", dir.file("html"),
                                   "--manifest", dir.file("manifest.csv"), "--files-from", dir.file("lot.list")});
     ASSERT_EQ(run.status, 0) << run.err;

@@ -1,21 +1,17 @@
 #include "process_lots.h"
 
 #include <cmath>
+#include <random>
 
 namespace zandrel_test {
 
 namespace {
 
+// std::mt19937_64's sequence is fixed by the standard; the library's
+// normal distribution is not, so Box-Muller is done here.
 struct Normal {
-    uint64_t state;
-    uint64_t next()
-    {
-        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    double uniform() { return (static_cast<double>(next() >> 11) + 0.5) / 9007199254740992.0; }
+    std::mt19937_64 bits;
+    double uniform() { return (static_cast<double>(bits() >> 11) + 0.5) / 9007199254740992.0; }
     double operator()() { return std::sqrt(-2 * std::log(uniform())) * std::cos(6.283185307179586 * uniform()); }
 };
 
@@ -25,7 +21,7 @@ zandrel_inspect::ProcessLot make_truth_lot(const TruthLot& truth)
 {
     using namespace zandrel_inspect;
     ProcessLot lot = make_process_lot({"wb_ratio1", "wb_ratio3", "unit_falloff_ch0"}, {"station"});
-    Normal noise{truth.seed};
+    Normal noise{std::mt19937_64(truth.seed)};
     for (size_t u = 0; u < truth.units; ++u) {
         const bool velta = (u + 1) % 3 == 0;
         const bool station_b = u % 2 == 1;

@@ -1,6 +1,6 @@
 // Lots of plain figures with a known truth, for the process statistics:
 // stable, a step in the level, a spread that doubles, a second station off
-// by a fraction. Normal noise from a fixed seed (splitmix64 and
+// by a fraction. Normal noise from a fixed seed (mt19937_64 and
 // Box-Muller), so that every run and every machine sees the same lot.
 #ifndef ZANDREL_TESTS_TOOLS_PROCESS_LOTS_H
 #define ZANDREL_TESTS_TOOLS_PROCESS_LOTS_H

@@ -94,7 +94,7 @@ TEST(ProcessStatistics, KsDistanceCountsTiesAsOneStepOfEachSample)
     }
 }
 
-TEST(ProcessStatistics, PettittFindsTheFirstValueAfterAStep)
+TEST(ProcessStatistics, RankChangePointIsTheFirstValueAfterAStep)
 {
     static const struct {
         const char* name;
@@ -109,7 +109,7 @@ TEST(ProcessStatistics, PettittFindsTheFirstValueAfterAStep)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(pettitt(c.series).at, c.at);
+        EXPECT_EQ(rank_change_point(c.series).at, c.at);
     }
 }
 
@@ -215,6 +215,33 @@ TEST(ProcessRunChart, ControlLimitsAndUnitsBeyondThem)
     EXPECT_EQ(charts[0].beyond_limits, 1u);
 }
 
+TEST(ProcessRunChart, ChangeReportedAtItsFirstUnitInProductionOrder)
+{
+    // 300 units given in reverse order of their keys. Maker M's 200 read 0
+    // up to place 180 of the production order and 1 after it (a clean
+    // step); the other maker's units, every third, read 5 throughout.
+    ProcessLot lot = make_process_lot({"f"}, {});
+    for (size_t i = 0; i < 300; ++i) {
+        const double key = static_cast<double>(300 - i);
+        const bool other = i % 3 == 0;
+        const size_t place = 300 - i; // the unit's place in production order, from 1
+        add_process_unit(lot, other ? "other" : "M", key, ProcessVerdict::Pass, {other ? 5.0 : place > 180 ? 1.0 : 0.0}, {});
+    }
+    const std::vector<RunChart> charts = run_charts(lot, {FigureLimit{"f", -1, 6, ""}});
+    ASSERT_EQ(charts.size(), 2u);
+    ASSERT_EQ(charts[1].maker, "M"); // makers in order of first appearance
+    ASSERT_EQ(charts[1].drift.size(), 1u);
+    const DriftFinding& f = charts[1].drift[0];
+    EXPECT_EQ(f.kind, DriftKind::Level);
+    // The first unit of M after place 180: place 181 is unit 119 (not of the
+    // other maker: 119 % 3 != 0).
+    EXPECT_EQ(f.position, 181u);
+    EXPECT_EQ(f.unit, 119u);
+    EXPECT_EQ(f.before, 0.0);
+    EXPECT_EQ(f.after, 1.0);
+    EXPECT_TRUE(charts[0].drift.empty());
+}
+
 // Where a truth lot's findings lie, per kind.
 std::vector<DriftFinding> findings(const std::vector<RunChart>& charts, const std::string& figure, DriftKind kind)
 {
@@ -262,42 +289,54 @@ TEST(ProcessDrift, StepFoundWithin50UnitsOnlyWhereItIs)
         {"one and a half sigma up, 60 % in", 2000, 1200, 1.5},
         {"one sigma down, early", 2000, 300, -1.0},
         {"two sigma late", 1000, 850, 2.0},
+        {"one sigma, 5 % from the end", 4000, 3800, 1.0},
     };
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.name);
-        TruthLot truth;
-        truth.units = c.units;
-        truth.step_at = c.step_at;
-        truth.step_sigmas = c.sigmas;
-        const std::vector<RunChart> charts = run_charts(make_truth_lot(truth), truth_limits());
-        const std::vector<DriftFinding> level = findings(charts, "wb_ratio1", DriftKind::Level);
-        ASSERT_EQ(level.size(), 2u); // each maker
-        for (const DriftFinding& f : level) {
-            // Positions count from 1: the first unit after the step is c.step_at + 1.
-            EXPECT_NEAR(static_cast<double>(f.position), static_cast<double>(c.step_at + 1), 50.0);
-            EXPECT_EQ(f.after > f.before, c.sigmas > 0);
+    // Every case on several lots: a rule that finds the step on one lot
+    // by luck fails on another.
+    for (const auto& c : kCases)
+        for (uint64_t seed = 1; seed <= 5; ++seed) {
+            SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(seed));
+            TruthLot truth;
+            truth.units = c.units;
+            truth.seed = seed;
+            truth.step_at = c.step_at;
+            truth.step_sigmas = c.sigmas;
+            const std::vector<RunChart> charts = run_charts(make_truth_lot(truth), truth_limits());
+            const std::vector<DriftFinding> level = findings(charts, "wb_ratio1", DriftKind::Level);
+            ASSERT_EQ(level.size(), 2u); // each maker
+            for (const DriftFinding& f : level) {
+                // Positions count from 1: the first unit after the step is c.step_at + 1.
+                EXPECT_NEAR(static_cast<double>(f.position), static_cast<double>(c.step_at + 1), 50.0);
+                EXPECT_EQ(f.after > f.before, c.sigmas > 0);
+            }
+            EXPECT_EQ(drift_count(charts), 2u) << "nothing but the step";
         }
-        EXPECT_EQ(drift_count(charts), 2u) << "nothing but the step";
-    }
 }
 
 TEST(ProcessDrift, SpreadDoublingFoundWhereItStartsAndNotAsAStep)
 {
-    TruthLot truth;
-    truth.spread_from = 1000;
-    truth.spread_factor = 2;
-    const std::vector<RunChart> charts = run_charts(make_truth_lot(truth), truth_limits());
-    for (const char* figure : {"wb_ratio1", "wb_ratio3", "unit_falloff_ch0"}) {
-        SCOPED_TRACE(figure);
-        const std::vector<DriftFinding> spread = findings(charts, figure, DriftKind::Spread);
-        ASSERT_EQ(spread.size(), 2u);
-        for (const DriftFinding& f : spread) {
-            // A change of spread is placed less sharply than one of level:
-            // VELTA's 333 units give 166 pairs.
-            EXPECT_NEAR(static_cast<double>(f.position), 1001.0, 250.0);
-            EXPECT_NEAR(f.after / f.before, 2.0, 0.4);
+    for (uint64_t seed = 1; seed <= 5; ++seed) {
+        TruthLot truth;
+        truth.seed = seed;
+        truth.units = 3000;
+        truth.spread_from = 1500;
+        truth.spread_factor = 2;
+        const std::vector<RunChart> charts = run_charts(make_truth_lot(truth), truth_limits());
+        for (const char* figure : {"wb_ratio1", "wb_ratio3", "unit_falloff_ch0"}) {
+            SCOPED_TRACE(std::string(figure) + ", seed " + std::to_string(seed));
+            const std::vector<DriftFinding> spread = findings(charts, figure, DriftKind::Spread);
+            ASSERT_EQ(spread.size(), 2u);
+            for (const DriftFinding& f : spread) {
+                // A change of spread is placed less sharply than one of
+                // level: from half as many values (pairs), whose sizes say
+                // less than values do; VELTA's 500 pairs give its sigmas to
+                // some 8 % each.
+                EXPECT_NEAR(static_cast<double>(f.position), 1501.0, 300.0);
+                EXPECT_GT(f.after / f.before, 1.5);
+                EXPECT_LT(f.after / f.before, 2.6);
+            }
+            EXPECT_TRUE(findings(charts, figure, DriftKind::Level).empty());
         }
-        EXPECT_TRUE(findings(charts, figure, DriftKind::Level).empty());
     }
 }
 
@@ -329,7 +368,8 @@ TEST(ProcessComparison, ReferenceLotNamesOnlyWhatMoved)
         EXPECT_EQ(moved, expected);
         for (const Comparison& r : rows)
             if (r.moved && c.lot.spread_factor == 2) {
-                EXPECT_NEAR(r.spread_ratio, 2.0, 0.25);
+                // Robust sigmas of 667 and 1333 units: some 5 % each.
+                EXPECT_NEAR(r.spread_ratio, 2.0, 0.4);
             }
     }
 }

@@ -20,7 +20,7 @@ constexpr double kPairMedianToSigma = 1.0 / (1.41421356237309505 * 0.67448975019
 void find_level_change(const std::vector<double>& values, const std::vector<size_t>& units,
                        const std::vector<size_t>& position, double p_threshold, RunChart& chart)
 {
-    const ChangePoint c = pettitt(values);
+    const ChangePoint c = rank_change_point(values);
     if (c.at == 0 || !(c.p < p_threshold))
         return;
     DriftFinding f;
@@ -39,7 +39,7 @@ void find_spread_change(const std::vector<double>& values, const std::vector<siz
     std::vector<double> pairs;
     for (size_t i = 0; i + 1 < values.size(); i += 2)
         pairs.push_back(std::fabs(values[i + 1] - values[i]));
-    const ChangePoint c = pettitt(pairs);
+    const ChangePoint c = rank_change_point(pairs);
     if (c.at == 0 || !(c.p < p_threshold))
         return;
     DriftFinding f;

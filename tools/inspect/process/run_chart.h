@@ -6,7 +6,9 @@
 // Drift rule. A run of 8 on one side of the median fires some 80 times on a
 // stable lot of 10^4 units, so a lot of that size would always "drift".
 // The tool asks instead whether the series is better told as two parts:
-//   level:  Pettitt's rank test on the values in production order;
+//   level:  for every split of the values in production order, the
+//           Mann-Whitney rank test of before against after; the split of
+//           the largest |z|, with the p-value of that largest z;
 //   spread: the same test on |x(2i+1) - x(2i)|, the differences of
 //           consecutive pairs (independent of each other, and of the level).
 // A change is reported where its p-value is below the threshold (1e-6 by

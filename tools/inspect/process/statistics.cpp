@@ -97,7 +97,7 @@ KsResult ks_two_sample(std::vector<double> a, std::vector<double> b)
     return r;
 }
 
-ChangePoint pettitt(const std::vector<double>& series)
+ChangePoint rank_change_point(const std::vector<double>& series)
 {
     ChangePoint c;
     const size_t n = series.size();
@@ -116,19 +116,38 @@ ChangePoint pettitt(const std::vector<double>& series)
             rank[by_value[m]] = mid;
         i = j + 1;
     }
-    // U_t = 2 * (sum of the first t ranks) - t (n + 1).
-    const double n1 = static_cast<double>(n) + 1;
+    // U_t = 2 * (sum of the first t ranks) - t (n + 1) has mean 0 and
+    // variance t (n - t) (n + 1) / 3 when nothing changed (less with ties,
+    // which only makes the test stricter): z_t = U_t / sd is the
+    // Mann-Whitney z of the two parts. Divided by its sd, a split near
+    // either end counts as much as one in the middle, so a step in the last
+    // few hundred units of a lot is found and placed as well as one at its
+    // middle. The first and last hundredth are no splits: one wild value
+    // there would make the largest z by chance.
+    const double n1 = static_cast<double>(n) + 1, nd = static_cast<double>(n);
+    const size_t edge = std::max<size_t>(1, (n + 99) / 100);
     double ranks = 0;
     for (size_t t = 1; t < n; ++t) {
         ranks += rank[t - 1];
-        const double u = std::fabs(2 * ranks - static_cast<double>(t) * n1);
-        if (u > c.k) {
-            c.k = u;
+        if (t < edge || t + edge > n)
+            continue;
+        const double td = static_cast<double>(t);
+        const double z = std::fabs(2 * ranks - td * n1) / std::sqrt(td * (nd - td) * n1 / 3);
+        if (z > c.z) {
+            c.z = z;
             c.at = t;
         }
     }
-    const double nd = static_cast<double>(n);
-    c.p = std::min(1.0, 2 * std::exp(-6 * c.k * c.k / (nd * nd * nd + nd * nd)));
+    // The largest of the z_t: a standardised Brownian bridge's maximum over
+    // [e, 1 - e], P(max > z) ~ z phi(z) (ln((1 - e)^2 / e^2) + 4 / z^2),
+    // which errs on the side of a larger p.
+    if (c.z > 0) {
+        const double e = static_cast<double>(edge) / nd;
+        const double phi = std::exp(-c.z * c.z / 2) / std::sqrt(2 * 3.14159265358979323846);
+        c.p = std::min(1.0, c.z * phi * (std::log((1 - e) * (1 - e) / (e * e)) + 4 / (c.z * c.z)));
+    } else {
+        c.at = 0;
+    }
     return c;
 }
 

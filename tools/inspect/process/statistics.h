@@ -43,15 +43,17 @@ struct KsResult {
 KsResult ks_two_sample(std::vector<double> a, std::vector<double> b);
 
 struct ChangePoint {
-    size_t at = 0; // first position after the change; 0: no change point (fewer than two values)
-    double k = 0;  // Pettitt's statistic max |U_t|
-    double p = 1;  // its approximate p-value 2 exp(-6 K^2 / (n^3 + n^2)), at most 1
+    size_t at = 0; // first position after the change; 0: none (fewer than two values, or all equal)
+    double z = 0;  // the largest Mann-Whitney |z| of the series split in two
+    double p = 1;  // of that largest z among every split, at most 1
 };
 
-// Pettitt's rank test for one change of level in a series: U_t compares
-// every value up to t with every value after it through mid-ranks, so ties
-// and wild values weigh like any other rank.
-ChangePoint pettitt(const std::vector<double>& series);
+// One change of level in a series, by ranks: for every split into before
+// and after (but the first and last hundredth of the series), the
+// Mann-Whitney rank test's z of the two parts; the change is the split of
+// the largest |z|. Mid-ranks, so ties and wild values weigh like any other
+// rank.
+ChangePoint rank_change_point(const std::vector<double>& series);
 
 } // namespace zandrel_inspect
 

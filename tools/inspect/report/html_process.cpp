@@ -45,8 +45,9 @@ std::string capability_table(const std::vector<CapabilityRow>& rows)
 std::string drift_table(const ProcessPage& page)
 {
     std::string h = "<h2>Production order (" + html_escaped(page.pictures.order) +
-                    ")</h2>\n<p>Changes of level (Pettitt's rank test) and of spread (the same test on the "
-                    "differences of consecutive pairs), p below 1e-6.</p>\n<table>\n<tr><th>maker</th><th>figure</th>"
+                    ")</h2>\n<p>Changes of level (the Mann-Whitney test of before against after at "
+                    "the split where it differs most) and of spread (the same test on the differences of "
+                    "consecutive pairs), p below 1e-6.</p>\n<table>\n<tr><th>maker</th><th>figure</th>"
                     "<th>change</th><th>at unit</th><th>file</th><th>before</th><th>after</th><th>p</th></tr>\n";
     size_t found = 0;
     for (const RunChart& c : *page.pictures.charts)
