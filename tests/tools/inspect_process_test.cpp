@@ -246,6 +246,40 @@ TEST(InspectProcess, ManifestColumnsInEveryRowAndItsFaultsNamed)
     EXPECT_NE(no_manifest.err.find("--order made names a manifest column"), std::string::npos) << no_manifest.err;
 }
 
+TEST(InspectProcess, ReferenceFaultsNamedAndUnreadUnitsKeptApart)
+{
+    TempDir dir;
+    make_lot(dir, "lot", 12, "");
+    write_text(dir.file("lot/stray.txt"), "not an image\n");
+    write_text(dir.file("two.jsonl"), "{\"kind\":\"MODULE_QORIN\",\"wb_ratio1\":0.5}\nnot json\n");
+    write_text(dir.file("errors.jsonl"), "{\"status\":\"error\",\"kind\":\"\"}\n");
+    write_text(dir.file("empty.jsonl"), "");
+    static const struct {
+        const char* name;
+        const char* reference;
+        const char* message;
+    } kFaults[] = {
+        {"missing", "@/none.jsonl", "@/none.jsonl: cannot open: No such file or directory"},
+        {"a line that is not JSON", "@/two.jsonl", "@/two.jsonl: line 2 is not a JSON object"},
+        {"a folder", "@/lot", "@/lot: not a regular file"},
+        {"empty", "@/empty.jsonl", "@/empty.jsonl: no unit that was read"},
+        {"only units that were not read", "@/errors.jsonl", "@/errors.jsonl: no unit that was read"},
+    };
+    for (const auto& c : kFaults) {
+        SCOPED_TRACE(c.name);
+        const ToolRun run = run_tool({"--report", "none", "--reference", expand(c.reference, dir), dir.file("lot")});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(expand(c.message, dir)), std::string::npos) << run.err;
+    }
+    // The stray file is a unit of its own maker in the yield, and no maker
+    // of any capability or chart.
+    const ToolRun run = run_tool({"--report", "none", "--yield", dir.file("yield.csv"), "--capability",
+                                  dir.file("capability.csv"), dir.file("lot")});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(text_file(dir.file("yield.csv")).find("\nmaker,unread,1,0,0,1,0\n"), std::string::npos);
+    EXPECT_EQ(text_file(dir.file("capability.csv")).find("unread"), std::string::npos);
+}
+
 TEST(InspectProcess, PicturesAndPageOfTheProcessView)
 {
     TempDir dir;

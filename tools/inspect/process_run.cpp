@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
@@ -149,10 +151,26 @@ bool open_process_run(const Options& o, OutputSet& outputs, ProcessRun& run, std
     }
     run.lot = make_process_lot(figure_names(), run.manifest ? run.manifest->columns : std::vector<std::string>());
     if (o.reference) {
+        // Read as a stream, line by line, so only a regular file: a
+        // folder would read as an empty lot, a FIFO might never end.
+        struct stat st;
+        if (stat(o.reference->c_str(), &st) != 0) {
+            error = shown_path(*o.reference) + ": cannot open: " + std::strerror(errno);
+            return false;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            error = shown_path(*o.reference) + ": not a regular file";
+            return false;
+        }
         std::ifstream in(*o.reference);
+        const int open_errno = errno;
         ProcessLot reference;
         if (!in || !read_reference_lot(in, figure_names(), reference, error)) {
-            error = shown_path(*o.reference) + ": " + (in ? error : std::string("cannot open"));
+            error = shown_path(*o.reference) + ": " + (in ? error : "cannot open: " + std::string(std::strerror(open_errno)));
+            return false;
+        }
+        if (reference.units() == 0) {
+            error = shown_path(*o.reference) + ": no unit that was read (a lot's JSON Lines, --jsonl)";
             return false;
         }
         run.reference = std::move(reference);

@@ -59,6 +59,10 @@ std::vector<CapabilityRow> capability(const ProcessLot& lot, const std::vector<F
             continue;
         for (size_t m = 0; m < lot.makers.size(); ++m) {
             const std::vector<double> values = figure_values(lot, f, m);
+            // A maker of units none of which has the figure (units that
+            // could not be read) has no capability to show.
+            if (values.empty())
+                continue;
             const Spread s = describe(values);
             CapabilityRow row;
             row.maker = lot.makers[m];

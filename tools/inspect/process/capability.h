@@ -30,8 +30,9 @@ struct CapabilityRow {
     size_t outside = 0;          // units with a finite value outside the limits
 };
 
-// One row per maker and limited figure of the lot, the worst Cpk first;
-// rows without a Cpk last. Several limits on one figure narrow each other.
+// One row per maker and limited figure of the lot (but a maker none of
+// whose units has the figure), the worst Cpk first; rows without a Cpk
+// last. Several limits on one figure narrow each other.
 std::vector<CapabilityRow> capability(const ProcessLot& lot, const std::vector<FigureLimit>& limits);
 
 // The CSV file: a header line, then one line per row.

@@ -109,6 +109,8 @@ std::vector<RunChart> run_charts(const ProcessLot& lot, const std::vector<Figure
             chart.beyond_limits = 0;
             chart.drift.clear();
             run_chart_series(lot, chart, units, values);
+            if (values.empty())
+                continue;
             const Spread s = describe(values);
             chart.n = s.n;
             chart.median = s.median;

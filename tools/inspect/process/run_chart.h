@@ -50,7 +50,8 @@ struct RunChart {
     std::vector<DriftFinding> drift;
 };
 
-// The figures charted: every figure that has a limit in force, per maker.
+// The figures charted: every figure that has a limit in force, per maker
+// with a unit that has the figure.
 std::vector<RunChart> run_charts(const ProcessLot& lot, const std::vector<FigureLimit>& limits,
                                  double p_threshold = kDriftPValue);
 
