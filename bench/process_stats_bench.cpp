@@ -22,7 +22,7 @@ namespace {
 
 using namespace zandrel_inspect;
 
-ProcessLot make_lot(size_t units)
+ProcessLot make_lot(size_t units, size_t groups = 2)
 {
     std::vector<std::string> names;
     for (const Figure& f : figure_table())
@@ -35,7 +35,7 @@ ProcessLot make_lot(size_t units)
         for (double& v : values)
             v = noise(random);
         add_process_unit(lot, u % 3 == 2 ? "MODULE_VELTA" : "MODULE_QORIN", static_cast<double>(u),
-                         ProcessVerdict::Pass, values, {u % 2 ? "S2" : "S1"});
+                         ProcessVerdict::Pass, values, {"S" + std::to_string(u % groups)});
     }
     return lot;
 }
@@ -69,6 +69,17 @@ void BM_ProcessView(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ProcessView)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Every group of a manifest column against the rest: 10^4 units, 2 to 50
+// groups (a date column of a few weeks).
+void BM_GroupComparison(benchmark::State& state)
+{
+    const ProcessLot lot = make_lot(10000, static_cast<size_t>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(compare_groups(lot));
+    state.counters["groups"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_GroupComparison)->Arg(2)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -392,14 +392,41 @@ TEST(ProcessComparison, SecondStationFivePercentOffNamedOnItsFigureOnly)
 {
     TruthLot truth;
     truth.station_offset = 0.05;
-    const std::vector<Comparison> rows = compare_groups(make_truth_lot(truth));
-    // Both stations against each other, both makers, white balance only.
+    const ProcessLot lot = make_truth_lot(truth);
+    const std::vector<Comparison> rows = compare_groups(lot);
+    // Both stations against each other, both makers, white balance only;
+    // by group, then maker.
     ASSERT_EQ(rows.size(), 4u);
-    for (const Comparison& r : rows) {
+    const char* const kOrder[4][2] = {{"A", "MODULE_QORIN"}, {"A", "MODULE_VELTA"}, {"B", "MODULE_QORIN"}, {"B", "MODULE_VELTA"}};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Comparison& r = rows[i];
         EXPECT_EQ(r.column, "station");
+        EXPECT_EQ(r.group, kOrder[i][0]);
+        EXPECT_EQ(r.maker, kOrder[i][1]);
         EXPECT_EQ(r.figure, "wb_ratio1");
         EXPECT_GT(std::fabs(r.shift), 2.0);
         EXPECT_EQ(r.shift > 0, r.group == "B");
+    }
+    // The same numbers as station B's units taken as a lot against station
+    // A's as its reference.
+    ProcessLot a = make_process_lot(lot.figures, {}), b = make_process_lot(lot.figures, {});
+    for (size_t u = 0; u < lot.units(); ++u) {
+        const std::vector<double> v(lot.values.begin() + static_cast<std::ptrdiff_t>(u * lot.figures.size()),
+                                    lot.values.begin() + static_cast<std::ptrdiff_t>((u + 1) * lot.figures.size()));
+        add_process_unit(lot.groups[0].values[lot.groups[0].of_unit[u]] == "B" ? b : a, lot.makers[lot.maker_of[u]],
+                         NAN, ProcessVerdict::Pass, v, {});
+    }
+    const std::vector<Comparison> direct = compare_with_reference(b, a);
+    for (size_t k = 2; k < 4; ++k) {
+        const auto same = std::find_if(direct.begin(), direct.end(), [&](const Comparison& d) {
+            return d.maker == rows[k].maker && d.figure == rows[k].figure;
+        });
+        ASSERT_NE(same, direct.end());
+        EXPECT_EQ(same->n, rows[k].n);
+        EXPECT_EQ(same->median, rows[k].median);
+        EXPECT_EQ(same->robust_sd_reference, rows[k].robust_sd_reference);
+        EXPECT_EQ(same->ks_d, rows[k].ks_d);
+        EXPECT_EQ(same->ks_p, rows[k].ks_p);
     }
     EXPECT_TRUE(compare_groups(make_truth_lot(TruthLot{})).empty());
 }

@@ -13,11 +13,11 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-// Both samples, the reference second.
-Comparison compare_samples(const std::vector<double>& sample, const std::vector<double>& reference)
+// The comparison of two samples from their spreads and KS test, the
+// reference second.
+Comparison judged(const Spread& s, const Spread& r, const KsResult& ks)
 {
     Comparison c;
-    const Spread s = describe(sample), r = describe(reference);
     c.n = s.n;
     c.n_reference = r.n;
     c.median = s.median;
@@ -29,7 +29,6 @@ Comparison compare_samples(const std::vector<double>& sample, const std::vector<
     const double offset = s.median - r.median;
     c.shift = r.robust_sd > 0 ? offset / r.robust_sd : (offset == 0 ? 0 : std::copysign(kInf, offset));
     c.spread_ratio = r.robust_sd > 0 ? s.robust_sd / r.robust_sd : (s.robust_sd == 0 ? 1 : kInf);
-    const KsResult ks = ks_two_sample(sample, reference);
     c.ks_d = ks.d;
     c.ks_p = ks.p;
     const bool shifted = std::fabs(c.shift) >= kMovedShift;
@@ -37,6 +36,18 @@ Comparison compare_samples(const std::vector<double>& sample, const std::vector<
     c.moved = s.n > 0 && r.n > 0 && ks.p < kMovedPValue && (shifted || spread);
     return c;
 }
+
+Comparison compare_samples(const std::vector<double>& sample, const std::vector<double>& reference)
+{
+    return judged(describe(sample), describe(reference), ks_two_sample(sample, reference));
+}
+
+// One figure of one maker's units, each value with its group, in
+// ascending order of value: sorted once, then split for every group.
+struct Labelled {
+    double value;
+    uint32_t group;
+};
 
 std::string signed_field(double v)
 {
@@ -69,27 +80,42 @@ std::vector<Comparison> compare_with_reference(const ProcessLot& lot, const Proc
 std::vector<Comparison> compare_groups(const ProcessLot& lot)
 {
     std::vector<Comparison> rows;
+    std::vector<Labelled> labelled;
+    std::vector<double> inside, rest;
     for (const GroupColumn& column : lot.groups) {
         if (column.values.size() < 2 || column.values.size() > kMaxGroups)
             continue;
-        for (size_t g = 0; g < column.values.size(); ++g)
-            for (size_t m = 0; m < lot.makers.size(); ++m)
-                for (size_t f = 0; f < lot.figures.size(); ++f) {
-                    std::vector<double> inside, rest;
-                    for (size_t u = 0; u < lot.units(); ++u) {
-                        const double v = lot.value(u, f);
-                        if (lot.maker_of[u] == m && std::isfinite(v))
-                            (column.of_unit[u] == g ? inside : rest).push_back(v);
-                    }
-                    Comparison c = compare_samples(inside, rest);
+        // Found by maker and figure, listed by group, maker and figure.
+        std::vector<std::pair<size_t, Comparison>> found;
+        for (size_t m = 0; m < lot.makers.size(); ++m)
+            for (size_t f = 0; f < lot.figures.size(); ++f) {
+                labelled.clear();
+                for (size_t u = 0; u < lot.units(); ++u) {
+                    const double v = lot.value(u, f);
+                    if (lot.maker_of[u] == m && std::isfinite(v))
+                        labelled.push_back(Labelled{v, column.of_unit[u]});
+                }
+                std::sort(labelled.begin(), labelled.end(),
+                          [](const Labelled& a, const Labelled& b) { return a.value < b.value; });
+                for (uint32_t g = 0; g < column.values.size(); ++g) {
+                    inside.clear();
+                    rest.clear();
+                    for (const Labelled& l : labelled)
+                        (l.group == g ? inside : rest).push_back(l.value);
+                    Comparison c = judged(describe(inside), describe(rest), ks_sorted(inside, rest));
                     if (!c.moved)
                         continue;
                     c.column = column.name;
                     c.group = column.values[g];
                     c.maker = lot.makers[m];
                     c.figure = lot.figures[f];
-                    rows.push_back(c);
+                    found.emplace_back((g * lot.makers.size() + m) * lot.figures.size() + f, c);
                 }
+            }
+        std::sort(found.begin(), found.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto& entry : found)
+            rows.push_back(std::move(entry.second));
     }
     return rows;
 }

@@ -76,11 +76,16 @@ double kolmogorov_q(double lambda)
 
 KsResult ks_two_sample(std::vector<double> a, std::vector<double> b)
 {
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return ks_sorted(a, b);
+}
+
+KsResult ks_sorted(const std::vector<double>& a, const std::vector<double>& b)
+{
     KsResult r;
     if (a.empty() || b.empty())
         return r;
-    std::sort(a.begin(), a.end());
-    std::sort(b.begin(), b.end());
     const double na = static_cast<double>(a.size()), nb = static_cast<double>(b.size());
     size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {

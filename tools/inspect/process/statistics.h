@@ -42,6 +42,9 @@ struct KsResult {
 // is empty.
 KsResult ks_two_sample(std::vector<double> a, std::vector<double> b);
 
+// The same of two samples already in ascending order.
+KsResult ks_sorted(const std::vector<double>& a, const std::vector<double>& b);
+
 struct ChangePoint {
     size_t at = 0; // first position after the change; 0: none (fewer than two values, or all equal)
     double z = 0;  // the largest Mann-Whitney |z| of the series split in two
