@@ -135,6 +135,8 @@ std::vector<std::string> figure_names()
 
 bool open_process_run(const Options& o, OutputSet& outputs, ProcessRun& run, std::string& error)
 {
+    run.active = o.report != ReportMode::None || o.capability || o.drift || o.yield || o.comparison || o.reference ||
+                 o.derive_limits || o.png_dir || o.svg_dir || o.html_dir;
     if (o.manifest) {
         std::vector<uint8_t> bytes;
         Manifest manifest;
@@ -210,6 +212,8 @@ void add_manifest_columns(const ProcessRun& run, const std::string& file, std::s
 
 void add_process_result(const Options& o, ProcessRun& run, const UnitResult& u)
 {
+    if (!run.active)
+        return;
     std::vector<double> values(run.lot.figures.size(), NAN);
     for (size_t f = 0; f < u.verdict.figures.size() && f < values.size(); ++f)
         values[f] = u.verdict.figures[f].second;
@@ -236,6 +240,8 @@ void add_process_result(const Options& o, ProcessRun& run, const UnitResult& u)
 
 void finish_process_run(const Options& o, const Limits& limits, ProcessRun& run, std::string& s)
 {
+    if (!run.active)
+        return;
     run.capability_rows = capability(run.lot, limits.figures);
     run.charts = run_charts(run.lot, limits.figures);
     run.yields = yield_by_group(run.lot);

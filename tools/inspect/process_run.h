@@ -23,6 +23,10 @@
 namespace zandrel_inspect {
 
 struct ProcessRun {
+    // Kept only when something shows it: the summary, a process file, the
+    // pictures or the report. A run of --report none --csv keeps nothing
+    // per unit for it.
+    bool active = false;
     std::optional<Manifest> manifest;
     std::vector<double> manifest_order; // per manifest row, for --order COLUMN
     std::optional<ProcessLot> reference;
