@@ -207,10 +207,17 @@ TEST(InspectProcess, ManifestColumnsInEveryRowAndItsFaultsNamed)
 {
     TempDir dir;
     make_lot(dir, "lot", 3, "");
-    write_text(dir.file("good.csv"), "station,file,note\n\"S, 1\",unit-000001.bin,\"say \"\"hi\"\"\"\nS2,x/unit-000002.bin,\n");
+    write_text(dir.file("good.csv"), "station,file,note\n\"S, 1\",unit-000001.bin,\"say \"\"hi\"\"\"\nS2,x/unit-000002.bin,\n"
+                                     "C,copy.bin,again\n");
+    // A unit that repeats another's image has its row made again: with its
+    // own manifest columns.
+    write_bytes(dir.file("copy.bin"), read_bytes(dir.file("lot/unit-000001.bin")));
     const ToolRun run = run_tool({"--report", "summary", "--manifest", dir.file("good.csv"), "--csv", dir.file("lot.csv"),
-                                  "--jsonl", dir.file("lot.jsonl"), "--files-from", dir.file("lot.list")});
+                                  "--jsonl", dir.file("lot.jsonl"), "--files-from", dir.file("lot.list"),
+                                  dir.file("copy.bin")});
     ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(text_file(dir.file("lot.csv")).find(",C,again\n"), std::string::npos) << text_file(dir.file("lot.csv"));
+    EXPECT_NE(text_file(dir.file("lot.jsonl")).find(",\"station\":\"C\",\"note\":\"again\"}\n"), std::string::npos);
     EXPECT_NE(run.out.find("Manifest: 1 units not in it"), std::string::npos) << run.out;
     const std::string csv = text_file(dir.file("lot.csv")), jsonl = text_file(dir.file("lot.jsonl"));
     EXPECT_NE(csv.find(",station,note\n"), std::string::npos);
@@ -250,7 +257,7 @@ TEST(InspectProcess, ReferenceFaultsNamedAndUnreadUnitsKeptApart)
 {
     TempDir dir;
     make_lot(dir, "lot", 12, "");
-    write_text(dir.file("lot/stray.txt"), "not an image\n");
+    write_text(dir.file("stray.bin"), "not an image\n");
     write_text(dir.file("two.jsonl"), "{\"kind\":\"MODULE_QORIN\",\"wb_ratio1\":0.5}\nnot json\n");
     write_text(dir.file("errors.jsonl"), "{\"status\":\"error\",\"kind\":\"\"}\n");
     write_text(dir.file("empty.jsonl"), "");
@@ -271,10 +278,10 @@ TEST(InspectProcess, ReferenceFaultsNamedAndUnreadUnitsKeptApart)
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err.find(expand(c.message, dir)), std::string::npos) << run.err;
     }
-    // The stray file is a unit of its own maker in the yield, and no maker
-    // of any capability or chart.
+    // A file named that is no image is a unit of its own maker in the
+    // yield, and no maker of any capability or chart.
     const ToolRun run = run_tool({"--report", "none", "--yield", dir.file("yield.csv"), "--capability",
-                                  dir.file("capability.csv"), dir.file("lot")});
+                                  dir.file("capability.csv"), dir.file("lot"), dir.file("stray.bin")});
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_NE(text_file(dir.file("yield.csv")).find("\nmaker,unread,1,0,0,1,0\n"), std::string::npos);
     EXPECT_EQ(text_file(dir.file("capability.csv")).find("unread"), std::string::npos);
