@@ -79,5 +79,5 @@ for dir in "${small}" "${stable}"; do
     --manifest "${dir}.manifest.csv" --capability "${out}/run/capability.csv" --drift "${out}/run/drift.csv" \
     --comparison "${out}/run/comparison.csv" >/dev/null 2>&1 || true
   read -r kb_all seconds_all <"${out}/time.txt"
-  echo "$(wc -l <"${dir}.list") units: peak ${kb} KB, ${seconds} s without process files; ${kb_all} KB, ${seconds_all} s with manifest and all"
+  echo "$(wc -l <"${dir}.list") units: peak ${kb} KB, ${seconds} s with no process output; ${kb_all} KB, ${seconds_all} s with the manifest and the process files"
 done
