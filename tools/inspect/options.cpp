@@ -6,8 +6,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <thread>
 #include <tuple>
+
+#include "usable_cpus.h"
 
 namespace zandrel_inspect {
 
@@ -202,7 +203,7 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv)
     app.add_option("--derive-limits", derive_limits, "write limits from this lot: median +- k robust sigma, TOML")
         ->type_name("OUT.toml");
     app.add_option("--derive-k", o.derive_k, "k of --derive-limits (default 6)")->type_name("K")->check(CLI::PositiveNumber);
-    app.add_option("-j,--jobs", jobs, "units inspected and pictures drawn at once (default: every core)")
+    app.add_option("-j,--jobs", jobs, "units inspected and pictures drawn at once (default: the CPUs it may use)")
         ->type_name("N")
         ->check(CLI::Range(1u, 1024u));
     app.add_flag("--version", o.version, "print the tool's version and the plug-in it loads, and exit");
@@ -270,7 +271,7 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv)
         return fail("--comparison needs --reference LOT.jsonl or --manifest FILE to compare with");
     if (given("--report"))
         o.report = report_text == "none" ? ReportMode::None : report_text == "summary" ? ReportMode::Summary : ReportMode::Full;
-    o.jobs = given("--jobs") ? jobs : std::max(1u, std::thread::hardware_concurrency());
+    o.jobs = given("--jobs") ? jobs : usable_cpus();
     int to_stdout = 0;
     for (const std::optional<std::string>* out :
          {&o.json, &o.csv, &o.jsonl, &o.capability, &o.drift, &o.yield, &o.comparison, &o.derive_limits})
