@@ -27,7 +27,7 @@ protected:
     static void SetUpTestSuite()
     {
         dir_ = new TempDir;
-        const std::string command = std::string(ZANDREL_MAKE_LOT_EXE) + " '" + dir_->file("lot") + "' " +
+        const std::string command = std::string(ZANDREL_MAKE_LOT) + " '" + dir_->file("lot") + "' " +
                                     std::to_string(kLotUnits) + " --spread";
         made_ = std::system(command.c_str()) == 0;
     }
@@ -149,7 +149,7 @@ TEST_F(SpreadLot, CleanLotListsFewUnitsAndOneEightPercentOff)
 TEST(InspectOutliers, ReportShowsTheOutliersFirst)
 {
     TempDir dir;
-    const std::string command = std::string(ZANDREL_MAKE_LOT_EXE) + " '" + dir.file("lot") + "' 30 --spread";
+    const std::string command = std::string(ZANDREL_MAKE_LOT) + " '" + dir.file("lot") + "' 30 --spread";
     ASSERT_EQ(std::system(command.c_str()), 0);
     static const struct {
         unsigned unit;

@@ -169,7 +169,7 @@ const ConfigCase kConfigErrors[] = {
     {"summary beside outliers on standard output", {"--outliers", "-", "--report", "summary", "#/qorin.bin"},
      "--report summary and --outliers - both write to standard output"},
     {"two outputs on standard output", {"--csv", "-", "--outliers", "-", "#/qorin.bin"},
-     "only one of --json, --csv, --jsonl and --outliers can go to standard output ('-'): --csv and --outliers"},
+     "only one output can go to standard output ('-'): --csv and --outliers both ask for it"},
     {"quiet with a report", {"-q", "--report", "summary", "#/qorin.bin"}, "--quiet prints no report"},
     {"rolloff table without pictures", {"--png-table", "3", "#/qorin.bin"},
      "--png-table chooses what the pictures show: it goes with --png, --svg or --html"},

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "text/csv_text.h"
 #include "unit/figures.h"
 
 namespace zandrel_inspect {
@@ -28,34 +29,6 @@ std::string failed_text(const UnitVerdict& verdict)
         texts.push_back(f.text);
     return joined(texts);
 }
-
-} // namespace
-
-// RFC 4180: a field with a comma, quote or line break is quoted, quotes doubled.
-std::string csv_field(const std::string& text)
-{
-    if (text.find_first_of(",\"\r\n") == std::string::npos)
-        return text;
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
-
-// Nine significant digits read back to the same float.
-std::string csv_number(double v)
-{
-    if (!std::isfinite(v))
-        return "";
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.9g", v);
-    return buf;
-}
-
-namespace {
 
 const char* const kFixedColumns[] = {"schema_version", "tool_version", "file",          "sha256",   "image_sha256",
                                      "duplicate_of",   "format",       "status",        "verdict",  "failed_limits",

@@ -53,11 +53,6 @@ struct UnitResult {
     std::optional<UnitReport> report; // kept only for the whole-lot JSON document and heatmaps
 };
 
-// A CSV field as RFC 4180 quotes it; a number in nine significant digits,
-// empty when not finite.
-std::string csv_field(const std::string& text);
-std::string csv_number(double v);
-
 std::string csv_header();
 std::string csv_row(const UnitResult& unit, const LimitsInForce& limits);
 std::string jsonl_row(const UnitResult& unit, const LimitsInForce& limits);

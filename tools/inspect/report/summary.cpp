@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "report/rows.h"
+#include "text/csv_text.h"
 #include "text/message_text.h"
 #include "text/text_format.h"
 #include "unit/figures.h"
