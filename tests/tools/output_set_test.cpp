@@ -186,7 +186,7 @@ TEST(OutputSet, IndexFilesAreRenamedAfterEveryContentFile)
     ASSERT_NE(outputs.create(dir.file("report/index.html"), error, CommitOrder::Index), nullptr);
     ASSERT_NE(outputs.create(dir.file("p/2.png"), error), nullptr);
     ASSERT_NE(outputs.create("-", error, CommitOrder::Index), nullptr);
-    EXPECT_EQ(outputs.staged_paths(), (std::vector<std::string>{dir.file("p/1.png"), dir.file("p/2.png"),
+    EXPECT_EQ(outputs.written_paths(), (std::vector<std::string>{dir.file("p/1.png"), dir.file("p/2.png"),
                                                                 dir.file("index.json"),
                                                                 dir.file("report/index.html")}));
     outputs.discard();

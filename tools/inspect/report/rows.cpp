@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "report/json_names.h"
 #include "unit/limits.h"
 
 namespace zandrel_inspect {
@@ -43,6 +44,27 @@ std::string csv_field(const std::string& text)
     return out + "\"";
 }
 
+// A spreadsheet takes a cell that begins with one of these for a formula
+// (=HYPERLINK(...) in a file name runs when the CSV is opened).
+bool reads_as_formula(const std::string& text)
+{
+    return !text.empty() && std::string("=+-@\t\r").find(text[0]) != std::string::npos;
+}
+
+// A text cell that would read as a formula gets a leading apostrophe, which
+// spreadsheets show as text and do not display.
+std::string csv_text(const std::string& text)
+{
+    return csv_field(reads_as_formula(text) ? "'" + text : text);
+}
+
+// A relative file name that would read as a formula is written "./=...",
+// which still names the same file; "-" is standard input and stays.
+std::string csv_file(const std::string& file)
+{
+    return csv_field(file != "-" && reads_as_formula(file) ? "./" + file : file);
+}
+
 // Nine significant digits read back to the same float.
 std::string csv_number(double v)
 {
@@ -73,14 +95,14 @@ std::string csv_header()
 std::string csv_row(const UnitResult& u)
 {
     std::string out = std::to_string(kLotSchemaVersion) + "," + kToolVersion;
-    out += "," + csv_field(u.file);
+    out += "," + csv_file(u.file);
     out += "," + u.sha256;
     out += "," + csv_field(u.format ? image_format_name(*u.format) : "");
     out += std::string(",") + (u.read ? "ok" : "error");
     out += std::string(",") + unit_status_name(u.verdict.status);
-    out += "," + csv_field(failed_text(u.verdict));
-    out += "," + csv_field(u.verdict.error);
-    out += "," + csv_field(joined(u.warnings));
+    out += "," + csv_text(failed_text(u.verdict));
+    out += "," + csv_text(u.verdict.error);
+    out += "," + csv_text(joined(u.warnings));
     out += "," + (u.read ? std::to_string(u.maker_id) : std::string());
     out += "," + u.kind;
     out += "," + u.items;
@@ -94,7 +116,7 @@ std::string jsonl_row(const UnitResult& u)
     ordered_json j;
     j["schema_version"] = kLotSchemaVersion;
     j["tool_version"] = kToolVersion;
-    j["file"] = u.file;
+    set_name(j, "file", u.file);
     j["sha256"] = u.sha256.empty() ? ordered_json(nullptr) : ordered_json(u.sha256);
     j["format"] = u.format ? ordered_json(image_format_name(*u.format)) : ordered_json(nullptr);
     j["status"] = u.read ? "ok" : "error";
@@ -107,8 +129,7 @@ std::string jsonl_row(const UnitResult& u)
     j["items"] = u.read ? ordered_json(u.items) : ordered_json(nullptr);
     for (const auto& figure : u.verdict.figures)
         j[figure.first] = std::isfinite(figure.second) ? ordered_json(figure.second) : ordered_json(nullptr);
-    // Invalid UTF-8 in a file name is replaced rather than failing the row.
-    return j.dump(-1, ' ', false, ordered_json::error_handler_t::replace) + "\n";
+    return json_text(j, -1) + "\n";
 }
 
 std::string verdict_line(const UnitResult& u)

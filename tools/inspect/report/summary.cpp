@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "text/message_text.h"
 #include "text/text_format.h"
 
 namespace zandrel_inspect {
@@ -166,7 +167,7 @@ std::string text_summary(const LotSummary& s)
     if (s.outliers().empty())
         out += "    none\n";
     for (const Outlier& o : s.outliers())
-        out += format("    %s: %s %s, maker median %s, MAD %s\n", o.file.c_str(), kFigureNames[o.figure],
+        out += format("    %s: %s %s, maker median %s, MAD %s\n", shown_path(o.file).c_str(), kFigureNames[o.figure],
                       number_text(o.value, 4).c_str(), number_text(o.median, 4).c_str(),
                       number_text(o.mad, 4).c_str());
     return out;
