@@ -504,7 +504,7 @@ ToolRun run_watching_umask(const std::vector<std::string>& args, const ToolIo& i
         if (zombie)
             break;
         // Before the child has set its umask it shows the test's.
-        if (umask_line == "Umask:\t0027" || !seen.empty())
+        if (umask_line == "Umask:\t0027" || (!seen.empty() && !umask_line.empty()))
             seen.insert(umask_line);
     }
     EXPECT_EQ(seen, std::set<std::string>{"Umask:\t0027"});
