@@ -202,9 +202,7 @@ size_t OutputSet::open_root(const std::string& key, int fd, std::string& error)
     folder.ino = st.st_ino;
     folder.root = folders_.size();
     for (size_t i = 0; i < folders_.size(); ++i) {
-        struct stat other;
-        if (folders_[i].fd >= 0 && fstat(folders_[i].fd, &other) == 0 && other.st_dev == st.st_dev &&
-            other.st_ino == st.st_ino) {
+        if (folders_[i].fd >= 0 && folders_[i].dev == st.st_dev && folders_[i].ino == st.st_ino) {
             folder.root = i;
             close(fd);
             fd = -1;
@@ -317,9 +315,18 @@ size_t OutputSet::folder_for(const std::string& key, bool named_by_caller, std::
             error = "cannot write: " + errno_text();
             return kNone;
         }
-        f.fd = fd;
-        f.root = index;
         f.relative.clear();
+        f.root = index;
+        struct stat st;
+        if (fstat(fd, &st) == 0)
+            for (size_t i = 0; i < folders_.size(); ++i)
+                if (folders_[i].fd >= 0 && folders_[i].dev == st.st_dev && folders_[i].ino == st.st_ino) {
+                    f.root = i; // a root already, by another spelling
+                    close(fd);
+                    break;
+                }
+        if (f.root == index)
+            f.fd = fd;
     }
     Folder& root = folders_[folders_[index].root];
     if (!root.locked) {
@@ -625,19 +632,27 @@ bool OutputSet::finish_staged(std::string& error)
             return false;
         }
     }
-    // The files put whole were closed unsynced: one sync of each file
-    // system they are on costs far less than one per file.
-    std::set<size_t> roots;
-    for (const Entry& entry : entries_)
-        if (entry.stream == nullptr)
-            roots.insert(folders_[entry.folder].root);
-    for (size_t root : roots)
-        if (syncfs(folders_[root].fd) != 0) {
-            error = shown_path(folders_[root].key.empty() ? "." : folders_[root].key) + ": cannot write: " +
-                    errno_text();
-            return false;
-        }
+    // The files put whole were closed unsynced: a sync per file would cost
+    // a lot of 10^4 pictures minutes, one of the file system a moment.
+    if (!sync_whole_files()) {
+        error = shown_path(folders_.empty() || folders_[0].key.empty() ? "." : folders_[0].key) +
+                ": cannot write: " + errno_text();
+        return false;
+    }
     return true;
+}
+
+// One sync of each file system that holds files put whole, when there are.
+bool OutputSet::sync_whole_files()
+{
+    std::set<dev_t> synced;
+    bool ok = true;
+    for (const Entry& entry : entries_) {
+        const Folder& root = folders_[folders_[entry.folder].root];
+        if (entry.stream == nullptr && synced.insert(root.dev).second && syncfs(root.fd) != 0)
+            ok = false;
+    }
+    return ok;
 }
 
 std::vector<OutputSet::Entry*> OutputSet::rename_order()
@@ -687,7 +702,6 @@ bool OutputSet::rename_all(std::string& error)
     auto temp_of = [](Entry& e) -> std::string& { return e.stream != nullptr ? e.stream->temp_ : e.temp; };
     auto cleanup_of = [](Entry& e) -> CleanupEntry*& { return e.stream != nullptr ? e.stream->cleanup_ : e.cleanup; };
     std::vector<Renamed> renamed;
-    std::set<size_t> roots;
     for (Entry* entry : order) {
         const Folder& f = folders_[entry->folder];
         const int dir = folders_[f.root].fd;
@@ -718,7 +732,6 @@ bool OutputSet::rename_all(std::string& error)
             return false;
         }
         renamed.push_back(Renamed{entry, dir, name, backup});
-        roots.insert(f.root);
     }
     for (Renamed& r : renamed) {
         if (!r.backup.empty())
@@ -730,8 +743,20 @@ bool OutputSet::rename_all(std::string& error)
     }
     end_signal_hold();
     // Reached the disk: a crash after commit() keeps the new names.
-    for (size_t root : roots)
-        syncfs(folders_[root].fd);
+    sync_whole_files();
+    std::set<size_t> folders;
+    for (const Renamed& r : renamed)
+        if (r.entry->stream != nullptr)
+            folders.insert(r.entry->folder);
+    for (size_t index : folders) {
+        const Folder& f = folders_[index];
+        const int fd = openat(folders_[f.root].fd, f.relative.empty() ? "." : f.relative.c_str(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            fsync(fd);
+            close(fd);
+        }
+    }
     return true;
 }
 

@@ -28,8 +28,8 @@
 // closed, for commit().
 //
 // commit(), in this order:
-//   1. every streamed file is flushed, synced and closed, and the data of
-//      the files put whole reach the disk; any failure so far (a write, the
+//   1. every streamed file is flushed, synced and closed, and the file
+//      systems of the files put whole synced; any failure so far (a write, the
 //      sync, the close) removes every temporary file and every folder the
 //      set created with the files in it, so nothing new is left;
 //   2. the waiting files are renamed into place with the cleanup signals
@@ -201,6 +201,7 @@ private:
     std::string below(const Folder& folder, const std::string& name) const;
     std::string shown(const Entry& entry) const;
     bool finish_staged(std::string& error);
+    bool sync_whole_files();
     std::vector<Entry*> rename_order();
     bool rename_all(std::string& error);
     bool write_through_all(std::string& error);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include "text/message_text.h"
+
 namespace zandrel_inspect {
 
 namespace {
@@ -40,7 +42,8 @@ bool ends_with_page_extension(const std::string& name)
 
 std::string file_name_part(const std::string& text, size_t max_bytes)
 {
-    std::string name = text;
+    // A name that is UTF-8 throughout can be written in JSON and HTML as it is.
+    std::string name = with_stray_bytes_as(text, '_');
     for (char& c : name)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             c = '_';

@@ -5,7 +5,7 @@
 // A name is the input's whole file name, extension included ("a.bin",
 // "a.hex"), so inputs that differ only in the extension keep apart; standard
 // input ("-") is "stdin", a name without letters "unit". Control characters
-// become '_'. Inputs of one file name from different folders get "-2",
+// and bytes that are not UTF-8 become '_'. Inputs of one file name from different folders get "-2",
 // "-3", ... in the order given, skipping every name another input has, so
 // "a.bin", "x/a.bin" and "a.bin-2" give "a.bin", "a.bin-3", "a.bin-2". A
 // name that is another's followed by ".html" gets a suffix the same way
@@ -24,7 +24,8 @@ namespace zandrel_inspect {
 
 std::vector<std::string> unit_file_names(const std::vector<std::string>& inputs, size_t max_bytes);
 
-// Text made fit for a part of a file name: control characters become '_',
+// Text made fit for a part of a file name: control characters and bytes
+// that are not UTF-8 become '_',
 // and it is cut to max_bytes at a UTF-8 character boundary.
 std::string file_name_part(const std::string& text, size_t max_bytes);
 

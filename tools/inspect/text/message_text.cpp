@@ -147,6 +147,19 @@ std::string terminal_text(const std::string& text)
     return out;
 }
 
+std::string with_stray_bytes_as(const std::string& text, char c)
+{
+    std::string out = text;
+    for (size_t at = 0; at < out.size();) {
+        const size_t length = utf8_length(out, at);
+        if (length == 0)
+            out[at++] = c;
+        else
+            at += length;
+    }
+    return out;
+}
+
 bool is_utf8(const std::string& text)
 {
     for (size_t at = 0; at < text.size();) {

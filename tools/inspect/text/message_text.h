@@ -29,6 +29,9 @@ std::string terminal_text(const std::string& text);
 // Whether the bytes are UTF-8 throughout (what JSON strings must hold).
 bool is_utf8(const std::string& text);
 
+// The text with every byte that is not part of UTF-8 replaced by `c`.
+std::string with_stray_bytes_as(const std::string& text, char c);
+
 } // namespace zandrel_inspect
 
 #endif
