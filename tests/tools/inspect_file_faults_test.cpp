@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "tool_runner.h"
+#include "zandrel_rolloff.h"
 
 namespace {
 
@@ -123,6 +124,21 @@ bool has_file(const TempDir& dir, const std::string& name)
 {
     const std::vector<std::string> all = dir.contents();
     return std::find(all.begin(), all.end(), name) != all.end();
+}
+
+// Three dumps, a list that names the first, and a hard link to it.
+std::string arrange_inputs(const TempDir& dir)
+{
+    for (const char* name : {"u1.bin", "u2.bin", "u3.bin"})
+        copy_sample(dir, name);
+    write_text(dir.file("list"), dir.file("u1.bin") + "\n");
+    return link(dir.file("u1.bin").c_str(), dir.file("same.bin").c_str()) == 0 ? "" : "no hard links here";
+}
+
+void inputs_kept(const TempDir& dir, const ToolRun&)
+{
+    for (const char* name : {"u1.bin", "u2.bin", "u3.bin", "same.bin"})
+        EXPECT_EQ(read_bytes(dir.file(name)), read_bytes(sample_path("qorin.bin"))) << name;
 }
 
 // "caf\xE9.bin" and the other hostile names of the rows.
@@ -305,39 +321,14 @@ const FaultCase kFaults[] = {
     {"SIGINT during a detail run leaves no temporary and no folder", "17.3", nothing_to_arrange,
      with({"--report", "none", "--detail", "@/d"}, kManyImages), How::SignalDuringDetail, SIGINT, 0, "",
      [](const TempDir& dir, const ToolRun&) { EXPECT_EQ(dir.contents(), std::vector<std::string>{}); }},
-    {"CSV onto one of the inputs is refused", "17.6",
-     [](const TempDir& dir) {
-         copy_sample(dir, "u1.bin");
-         copy_sample(dir, "u2.bin");
-         return std::string();
-     },
-     {"--csv", "@/u1.bin", "@/u1.bin", "@/u2.bin"}, How::Once, 0, 2,
-     "@/u1.bin: cannot write: it is one of the inputs; nothing was written",
-     [](const TempDir& dir, const ToolRun&) {
-         EXPECT_EQ(read_bytes(dir.file("u1.bin")), read_bytes(sample_path("qorin.bin")));
-     }},
-    {"JSON onto an input named twice is refused", "17.6",
-     [](const TempDir& dir) {
-         copy_sample(dir, "u2.bin");
-         copy_sample(dir, "u3.bin");
-         return std::string();
-     },
+    {"CSV onto one of the inputs is refused", "17.6", arrange_inputs, {"--csv", "@/u1.bin", "@/u1.bin", "@/u2.bin"},
+     How::Once, 0, 2, "@/u1.bin: cannot write: it is one of the inputs; nothing was written", inputs_kept},
+    {"JSON onto an input named twice is refused", "17.6", arrange_inputs,
      {"--json", "@/u2.bin", "@/u2.bin", "@/u2.bin", "@/u3.bin"}, How::Once, 0, 2,
-     "@/u2.bin: cannot write: it is one of the inputs",
-     [](const TempDir& dir, const ToolRun&) {
-         EXPECT_EQ(read_bytes(dir.file("u2.bin")), read_bytes(sample_path("qorin.bin")));
-     }},
-    {"JSON onto a listed input under another name is refused", "17.6",
-     [](const TempDir& dir) {
-         copy_sample(dir, "u1.bin");
-         write_text(dir.file("list"), dir.file("u1.bin") + "\n");
-         return std::string(link(dir.file("u1.bin").c_str(), dir.file("same.bin").c_str()) == 0 ? "" : "no hard links");
-     },
+     "@/u2.bin: cannot write: it is one of the inputs", inputs_kept},
+    {"JSON onto a listed input under another name is refused", "17.6", arrange_inputs,
      {"--json", "@/same.bin", "--files-from", "@/list"}, How::Once, 0, 2,
-     "@/same.bin: cannot write: it is one of the inputs (@/u1.bin); nothing was written",
-     [](const TempDir& dir, const ToolRun&) {
-         EXPECT_EQ(read_bytes(dir.file("same.bin")), read_bytes(sample_path("qorin.bin")));
-     }},
+     "@/same.bin: cannot write: it is one of the inputs (@/u1.bin); nothing was written", inputs_kept},
     {"names that are not UTF-8 in the JSON document, the pictures and the report", "17.7",
      [](const TempDir& dir) {
          copy_sample(dir, kLatin1Name.c_str());
@@ -354,6 +345,16 @@ const FaultCase kFaults[] = {
          EXPECT_EQ(doc["units"][0]["file_bytes"], hex);
          EXPECT_EQ(doc["units"][0]["file"], dir.file("caf\xEF\xBF\xBD.bin"));
          EXPECT_TRUE(has_file(dir, "h/index.html"));
+     }},
+    {"a lens-shading record path that is not UTF-8 in the JSON document", "17.7",
+     [](const TempDir& dir) {
+         // Zeros: a record of the right size whose tables fail the limits.
+         write_bytes(dir.file("rec\xFF.bin"), std::vector<uint8_t>(LSC_TUNE_MIN_SIZE, 0));
+         return std::string();
+     },
+     {"--json", "@/u.json", "--report", "none", "--lsc-record", "@/rec\xFF.bin", "#/qorin.bin"}, How::Once, 0, 3, "",
+     [](const TempDir& dir, const ToolRun&) {
+         EXPECT_EQ(json::parse(text_of(dir.file("u.json")))["units"][0]["verdict"], "fail");
      }},
     {"escape sequences in a name never reach the terminal", "17.8",
      [](const TempDir& dir) {
