@@ -365,7 +365,7 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
     // folders and lists are checked as they are taken.
     const std::vector<FileIdentity> replaced = outputs.replaced_files();
     std::vector<std::string> named_inputs = o.images;
-    for (const std::optional<std::string>& file : {o.lsc_record, o.limits_file, o.files_from})
+    for (const std::optional<std::string>& file : {o.lsc_record, o.limits_file, o.files_from, o.plugin})
         if (file)
             named_inputs.push_back(*file);
     for (const std::string& input : named_inputs)
