@@ -520,7 +520,7 @@ ToolIo io_for(How how, const TempDir& dir)
     if (how == How::StdinFromSample)
         io.stdin_path = sample_path("qorin.bin");
     if (how == How::InTheFolder)
-        io.folder = dir.path();
+        io.cwd = dir.path();
     if (how == How::Umask027)
         io.umask = 027;
     if (how == How::FileSizeLimit)

@@ -27,9 +27,9 @@ struct ToolRun {
 struct ToolIo {
     std::string stdin_path;
     std::string stdout_path;
-    std::string folder;                          // the working folder; empty: the test's own
-    std::vector<std::pair<int, rlim_t>> limits;  // setrlimit() resources and their soft limits
-    int umask = -1;                              // -1: the test's own
+    std::string cwd; // the folder the tool runs in; empty: the test's own
+    std::vector<std::pair<int, rlim_t>> limits; // setrlimit() resources and their soft limits
+    int umask = -1;                             // -1: the test's own
 };
 
 // The tool running in a child process, its signal dispositions at their

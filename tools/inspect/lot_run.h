@@ -21,6 +21,7 @@ namespace zandrel_inspect {
 struct LotRun {
     LotSummary summary;
     Limits limits;
+    LimitsInForce in_force; // named in every output
     // Units kept whole, only when the whole-lot JSON document or heatmaps
     // are asked for.
     std::vector<UnitResult> kept;

@@ -72,11 +72,6 @@ int commit_with_report(OutputSet& outputs, const std::string& report)
     return kExitOk;
 }
 
-const char* maker_name(Maker maker)
-{
-    return maker == Maker::Qorin ? "QORIN" : "VELTA";
-}
-
 int write_sample(const Options& o)
 {
     const std::vector<uint8_t> image = make_sample_image(*o.sample, o.seed);
@@ -87,7 +82,7 @@ int write_sample(const Options& o)
         return fail_file(o.output, error);
     file->write(image.data(), image.size());
     const std::string note = format("wrote %s: %zu-byte EEPROM image of a %s unit (maker id 0x%02X), seed %u\n",
-                                    shown_path(o.output).c_str(), image.size(), maker_name(*o.sample),
+                                    shown_path(o.output).c_str(), image.size(), maker_name(zandrel_host::kind_of(*o.sample)),
                                     image[EEPROM_MAKER_ID_OFFSET], o.seed);
     if (o.output != "-")
         return commit_with_report(outputs, note);
@@ -249,9 +244,10 @@ int inspect(const Options& o)
     if (o.html_dir) {
         HtmlReportSettings html;
         html.dir = *o.html_dir;
-        html.title = format("zandrel-inspect lot report: %zu unit%s, mode %dx%d, crc_flags 0x%02X, limits: %s",
-                            view.units.size(), view.units.size() == 1 ? "" : "s", o.width, o.height, o.crc_flags,
-                            lot.limits.source.c_str());
+        html.title = format("zandrel-inspect lot report: %zu unit%s, mode %dx%d, crc_flags 0x%02X, limits: %s, "
+                            "sha256 %s",
+                            view.units.size(), view.units.size() == 1 ? "" : "s", o.start.width, o.start.height,
+                            o.start.crc_flags, lot.in_force.sources.c_str(), lot.in_force.sha256.c_str());
         html.views = views;
         html.jobs = o.jobs;
         std::string failed_path;
@@ -264,6 +260,7 @@ int inspect(const Options& o)
         nlohmann::ordered_json document;
         document["tool"] = "zandrel-inspect";
         set_name(document, "plugin", plugin.path);
+        document["limits"] = json_limits(lot.in_force);
         document["units"] = nlohmann::ordered_json::array();
         for (size_t k = 0; k < lot.kept.size(); ++k) {
             const UnitResult& u = lot.kept[k];

@@ -150,7 +150,7 @@ std::string index_page(const LotView& lot, const std::vector<std::string>& lot_s
     h += "<p id=\"shown\"></p>\n<table id=\"units\">\n<thead><tr><th>unit</th><th>verdict</th><th>failing figures</th>"
          "<th>maker</th>";
     for (const LotFigure& f : lot.figures)
-        if (f.key)
+        if (f.in_table)
             h += "<th data-type=\"number\" title=\"limits: " + html_escaped(limit_text(f)) + "\">" +
                  html_escaped(f.name) + "</th>";
     h += "</tr></thead>\n<tbody>\n";
@@ -165,7 +165,7 @@ std::string index_page(const LotView& lot, const std::vector<std::string>& lot_s
         h += format("</td><td class=\"v-%s\">%s</td><td>", v, v) + html_escaped(failing_text(u)) + "</td><td>" +
              html_escaped(u.maker) + "</td>";
         for (size_t f = 0; f < lot.figures.size(); ++f) {
-            if (!lot.figures[f].key)
+            if (!lot.figures[f].in_table)
                 continue;
             const double value = f < u.figures.size() ? u.figures[f] : NAN;
             const std::string text = figure_text(value);

@@ -1,7 +1,8 @@
 // The JSON document of a run: every figure of the text report and the full
 // tables, for scripts.
 //
-//   { "tool": "zandrel-inspect",
+//   { "tool": "zandrel-inspect", "plugin",
+//     "limits": { "sources", "sha256" },   the limits in force
 //     "units": [ { "file", "image_bytes", "format", "camera_start",
 //                  "module", "calib_items", "autofocus", "white_balance",
 //                  "lens_shading", "warnings", "log", "pictures",
@@ -20,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include "report/unit_pictures.h"
+#include "unit/limits.h"
 #include "unit/unit_result.h"
 
 namespace zandrel_inspect {
@@ -28,6 +30,10 @@ nlohmann::ordered_json json_unit(const UnitReport& unit, const std::vector<Pictu
 
 // [ { "view", "file", "width", "height" }, ... ]
 nlohmann::ordered_json json_pictures(const std::vector<PictureInfo>& pictures);
+
+// { "sources", "sha256" }: the limits in force, as the document and the
+// detail files name them.
+nlohmann::ordered_json json_limits(const LimitsInForce& limits);
 
 // A float as described above.
 nlohmann::ordered_json json_float(float value);
