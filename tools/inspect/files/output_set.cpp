@@ -37,6 +37,12 @@ constexpr int kTempLetters = 6;
 // back: the temporary name and this letter.
 constexpr char kBackupSuffix = '~';
 
+// Up to this many files put whole are each synced before they are closed,
+// as the streamed files are; a set of more (a lot's pictures) syncs their
+// file system once instead, which costs far less than a sync per file but
+// waits for everything else on that disk too.
+constexpr size_t kSyncEachFile = 64;
+
 std::string errno_text()
 {
     return std::strerror(errno);
@@ -542,7 +548,8 @@ bool OutputSet::put(const std::string& path, const void* data, size_t size, std:
         // name gets 0666 less the umask, as any file the user creates.
         if (entry->replaces)
             fchmod(fd, mode);
-        ok = write_all(fd, static_cast<const char*>(data), size);
+        ok = write_all(fd, static_cast<const char*>(data), size) &&
+             (whole_files_.fetch_add(1) >= kSyncEachFile || fsync(fd) == 0);
         if (!ok)
             error = "cannot write: " + errno_text();
         if (close(fd) != 0 && ok) {
@@ -632,8 +639,6 @@ bool OutputSet::finish_staged(std::string& error)
             return false;
         }
     }
-    // The files put whole were closed unsynced: a sync per file would cost
-    // a lot of 10^4 pictures minutes, one of the file system a moment.
     if (!sync_whole_files()) {
         error = shown_path(folders_.empty() || folders_[0].key.empty() ? "." : folders_[0].key) +
                 ": cannot write: " + errno_text();
@@ -642,9 +647,12 @@ bool OutputSet::finish_staged(std::string& error)
     return true;
 }
 
-// One sync of each file system that holds files put whole, when there are.
+// One sync of each file system that holds files put whole, when there were
+// too many to sync each.
 bool OutputSet::sync_whole_files()
 {
+    if (whole_files_.load() <= kSyncEachFile)
+        return true;
     std::set<dev_t> synced;
     bool ok = true;
     for (const Entry& entry : entries_) {
@@ -746,8 +754,12 @@ bool OutputSet::rename_all(std::string& error)
     sync_whole_files();
     std::set<size_t> folders;
     for (const Renamed& r : renamed)
-        if (r.entry->stream != nullptr)
+        if (r.entry->stream != nullptr || whole_files_.load() <= kSyncEachFile)
             folders.insert(r.entry->folder);
+    if (whole_files_.load() <= kSyncEachFile)
+        for (const Entry& entry : entries_)
+            if (entry.state == Entry::State::Placed)
+                folders.insert(entry.folder);
     for (size_t index : folders) {
         const Folder& f = folders_[index];
         const int fd = openat(folders_[f.root].fd, f.relative.empty() ? "." : f.relative.c_str(),

@@ -28,8 +28,9 @@
 // closed, for commit().
 //
 // commit(), in this order:
-//   1. every streamed file is flushed, synced and closed, and the file
-//      systems of the files put whole synced; any failure so far (a write, the
+//   1. every streamed file is flushed, synced and closed, and so are the
+//      files put whole (each by put(), or a lot of them by one sync of
+//      their file system); any failure so far (a write, the
 //      sync, the close) removes every temporary file and every folder the
 //      set created with the files in it, so nothing new is left;
 //   2. the waiting files are renamed into place with the cleanup signals
@@ -65,6 +66,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstddef>
 #include <deque>
 #include <map>
@@ -217,6 +219,7 @@ private:
     std::set<Place> taken_; // every file but those placed
     std::vector<FileIdentity> replaced_;
     bool failed_ = false;
+    std::atomic<size_t> whole_files_{0};
 };
 
 } // namespace zandrel_inspect
