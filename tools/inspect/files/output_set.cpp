@@ -529,10 +529,8 @@ bool OutputSet::put(const std::string& path, const void* data, size_t size, std:
             error = "cannot write: the file name is empty";
             return false;
         }
-        if (!reserve(path, order, entry, mode, error)) {
-            failed_ = true;
+        if (!reserve(path, order, entry, mode, error))
             return false;
-        }
         const Folder& f = folders_[entry->folder];
         place_now = !entry->replaces && f.created && order == CommitOrder::Content;
         dir = folders_[f.root].fd;
@@ -588,8 +586,6 @@ bool OutputSet::put(const std::string& path, const void* data, size_t size, std:
             release_cleanup(cleanup);
         }
         entry->state = Entry::State::Failed;
-        std::lock_guard<std::mutex> lock(mutex_);
-        failed_ = true;
         return false;
     }
     entry->temp = temp;

@@ -218,7 +218,6 @@ private:
     using Place = std::tuple<dev_t, ino_t, std::string>;
     std::set<Place> taken_; // every file but those placed
     std::vector<FileIdentity> replaced_;
-    bool failed_ = false;
     std::atomic<size_t> whole_files_{0};
 };
 
