@@ -126,6 +126,20 @@ bool has_file(const TempDir& dir, const std::string& name)
     return std::find(all.begin(), all.end(), name) != all.end();
 }
 
+// A sanitizer's shadow memory is reserved at start and does not fit a
+// limit of the address space: the row runs only in the plain builds.
+std::string memory_limit_applies(const TempDir&)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return "built with a sanitizer: its shadow memory does not fit an address-space limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    return "built with a sanitizer: its shadow memory does not fit an address-space limit";
+#endif
+#endif
+    return "";
+}
+
 // Three dumps, a list that names the first, and a hard link to it.
 std::string arrange_inputs(const TempDir& dir)
 {
@@ -380,7 +394,7 @@ const FaultCase kFaults[] = {
     {"JSON over the file size limit is one line, not a silent end", "17.10", nothing_to_arrange,
      {"--json", "@/u.json", "#/qorin.bin"}, How::FileSizeLimit, 0, 1, "@/u.json: cannot write: File too large",
      [](const TempDir& dir, const ToolRun&) { EXPECT_EQ(dir.contents(), std::vector<std::string>{}); }},
-    {"memory running out is one line, nothing left", "17.7", nothing_to_arrange,
+    {"memory running out is one line, nothing left", "17.7", memory_limit_applies,
      with({"--report", "none", "-j", "2", "--json", "@/out/u.json", "--png", "@/out/p"}, kManyImages),
      How::LittleMemory, 0, 1, "zandrel-inspect: out of memory",
      [](const TempDir& dir, const ToolRun&) { EXPECT_EQ(dir.contents(), std::vector<std::string>{}); }},
