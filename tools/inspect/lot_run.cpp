@@ -44,6 +44,9 @@ constexpr size_t kMaxImageFileBytes = 16u << 20;
 // unit holds up the ones after it.
 constexpr size_t kWindowPerWorker = 8;
 
+// Files passed over, and duplicates, named in one line each.
+constexpr size_t kSkippedShown = 5;
+
 // Which host-record files the detail folder has, written by the first
 // worker that needs one.
 struct RecordFiles {
@@ -134,10 +137,13 @@ std::string input_is_output_reason(const FileIdentity& output, const std::string
            "; nothing was written";
 }
 
-UnitResult process_unit(const Context& c, size_t index, const std::string& file)
+UnitResult process_unit(const Context& c, size_t index, const InputItem& item)
 {
+    const std::string& file = item.path;
     std::vector<uint8_t> bytes;
     std::string error;
+    if (!item.error.empty())
+        return error_unit(index, file, item.error);
     if (const FileIdentity* output = file == kStdinName ? nullptr : output_that_is(c.replaced, file)) {
         c.input_is_output.set(output->path, input_is_output_reason(*output, file));
         return error_unit(index, file, "it is also an output of this run");
@@ -148,13 +154,21 @@ UnitResult process_unit(const Context& c, size_t index, const std::string& file)
         return error_unit(index, file, error);
 
     UnitResult u = error_unit(index, file, "");
+    // A README or a picture beside the images is no unit; a file named on
+    // the command line always is one.
+    if (item.found_in_folder)
+        if (const char* foreign = foreign_file_kind(bytes.data(), bytes.size())) {
+            u.skipped = foreign;
+            return u;
+        }
     u.sha256 = sha256_hex(bytes.data(), bytes.size());
-    ImageParseResult parsed = parse_eeprom_image(bytes.data(), bytes.size());
+    ImageParseResult parsed = parse_eeprom_image(bytes.data(), bytes.size(), c.limits.image_bytes);
     u.format = parsed.format;
     if (!parsed.ok) {
         u.verdict = error_verdict(parsed.error);
         return u;
     }
+    u.image_sha256 = sha256_hex(parsed.bytes.data(), parsed.bytes.size());
     bytes.clear();
     bytes.shrink_to_fit();
 
@@ -194,6 +208,26 @@ UnitResult process_unit(const Context& c, size_t index, const std::string& file)
     if (c.keep_units)
         u.report = std::move(report);
     return u;
+}
+
+// A unit whose image an earlier unit of the lot had: named in its rows, its
+// warnings (the text report, the HTML pages, the JSON document) and the
+// summary. Rare, so its rows are made again here rather than on the worker.
+void mark_duplicate(UnitResult& u, const std::string& first, const Options& o, const LimitsInForce& in_force,
+                    std::vector<std::string>& duplicates)
+{
+    u.duplicate_of = first;
+    const std::string warning = "the same EEPROM image as " + shown_path(first) + " (image_sha256 " + u.image_sha256 + ")";
+    u.warnings.push_back(warning);
+    if (u.report)
+        u.report->warnings.push_back(warning);
+    if (!u.text.empty())
+        u.text += "duplicate      " + warning + "\n";
+    if (o.csv)
+        u.csv = csv_row(u, in_force);
+    if (o.jsonl)
+        u.jsonl = jsonl_row(u, in_force);
+    duplicates.push_back(shown_path(u.file) + " = " + shown_path(first));
 }
 
 // "  1234/100000 units, 2100 units/s, 45 s left", rewritten in place on a
@@ -299,7 +333,7 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
     run.in_force = limits_in_force(run.limits);
     run.exit_status = kExitBadFile;
     InputList inputs;
-    if (!inputs.open(o.images, o.files_from ? *o.files_from : "", error))
+    if (!inputs.open(o.images, o.files_from ? *o.files_from : "", WalkRules{o.hidden, o.globs}, error))
         return false;
     std::vector<uint8_t> stdin_bytes;
     if (inputs.wants_stdin_image()) {
@@ -377,7 +411,7 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
         ThreadLogScope log_scope;
         for (;;) {
             size_t index;
-            std::string file;
+            InputItem file;
             {
                 std::unique_lock<std::mutex> lock(mutex);
                 room.wait(lock, [&] { return inputs_done || next_to_take < next_to_report + window; });
@@ -420,6 +454,11 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
     Progress progress(inputs.count());
     StandardOutput out;
     bool any_failed = false, any_error = false;
+    // The first unit of each image (by its decoded bytes), and the units
+    // that repeat one; files passed over in folders.
+    std::map<std::string, std::string> first_of_image;
+    std::vector<std::string> duplicates, skipped;
+    size_t units = 0;
     for (size_t index = 0;; ++index) {
         UnitResult u;
         {
@@ -434,6 +473,17 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
         }
         room.notify_all();
 
+        if (!u.skipped.empty()) {
+            skipped.push_back(shown_path(u.file) + " (" + u.skipped + ")");
+            progress.done(index + 1);
+            continue;
+        }
+        ++units;
+        if (!u.image_sha256.empty()) {
+            const auto seen = first_of_image.emplace(u.image_sha256, u.file);
+            if (!seen.second)
+                mark_duplicate(u, seen.first->second, o, run.in_force, duplicates);
+        }
         any_failed = any_failed || u.verdict.status == UnitStatus::Fail;
         any_error = any_error || u.verdict.status == UnitStatus::Error;
         if (u.verdict.status == UnitStatus::Error && !input_is_output.failed()) {
@@ -469,7 +519,17 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
         error = inputs.error();
         return false;
     }
-    if (total == 0) {
+    if (!skipped.empty()) {
+        std::string note = format("zandrel-inspect: note: %zu file%s in the folders %s no EEPROM image and %s passed over: ",
+                                  skipped.size(), skipped.size() == 1 ? "" : "s", skipped.size() == 1 ? "is" : "are",
+                                  skipped.size() == 1 ? "was" : "were");
+        for (size_t i = 0; i < skipped.size() && i < kSkippedShown; ++i)
+            note += (i > 0 ? ", " : "") + one_line(skipped[i]);
+        if (skipped.size() > kSkippedShown)
+            note += format(" and %zu more", skipped.size() - kSkippedShown);
+        std::fprintf(stderr, "%s; name a file to inspect it as a unit\n", note.c_str());
+    }
+    if (units == 0) {
         run.exit_status = kExitUsage;
         error = "no EEPROM image given (the folders and lists named hold none)";
         return false;
@@ -484,8 +544,19 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
     }
     if (o.detail_dir)
         run.written.push_back(*o.detail_dir + "/");
-    if (print_text && (total > 1 || o.report == ReportMode::Summary))
-        run.summary_text = text_summary(run.summary, run.in_force) + "\n";
+    if (print_text && (total > 1 || o.report == ReportMode::Summary)) {
+        run.summary_text = text_summary(run.summary, run.in_force);
+        if (!duplicates.empty()) {
+            run.summary_text += format("%zu unit%s repeat%s the image of an earlier one (duplicate_of): ", duplicates.size(),
+                                       duplicates.size() == 1 ? "" : "s", duplicates.size() == 1 ? "s" : "");
+            for (size_t i = 0; i < duplicates.size() && i < kSkippedShown; ++i)
+                run.summary_text += (i > 0 ? "; " : "") + duplicates[i];
+            if (duplicates.size() > kSkippedShown)
+                run.summary_text += format("; and %zu more", duplicates.size() - kSkippedShown);
+            run.summary_text += "\n";
+        }
+        run.summary_text += "\n";
+    }
     run.exit_status = any_error ? kExitBadFile : any_failed ? kExitFailed : kExitOk;
     return true;
 }

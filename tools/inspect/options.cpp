@@ -158,6 +158,12 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv)
     unsigned jobs = 0;
     app.add_option("--files-from", files_from, "read image paths from FILE, one a line ('-': standard input)")
         ->type_name("FILE");
+    app.add_flag("--hidden", o.hidden, "walk files and folders whose name begins with '.' too");
+    app.add_option("-g,--glob", o.globs,
+                   "in folders, take only files matching GLOB, or with '!GLOB' leave out files and folders "
+                   "matching it; repeatable, the last that matches decides")
+        ->type_name("GLOB")
+        ->allow_extra_args(false);
     app.add_option("--limits", limits_file,
                    "limits laid over the built-in limits/default.toml, figure by figure (TOML)")
         ->type_name("FILE");
