@@ -8,20 +8,17 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <condition_variable>
 #include <cstdio>
 #include <iostream>
 #include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 #include "input/input_list.h"
 #include "input/read_input.h"
 #include "ovrada2_sensor_modules.h"
 #include "report/detail_file.h"
-#include "worker_pool.h"
 #include "report/json_names.h"
 #include "report/json_report.h"
 #include "report/text_report.h"
@@ -29,6 +26,7 @@
 #include "text/message_text.h"
 #include "text/text_format.h"
 #include "unit/sha256.h"
+#include "worker_pool.h"
 
 namespace zandrel_inspect {
 
@@ -395,62 +393,9 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
                           stdin_bytes, print_text && o.report == ReportMode::Full, keep_units,   record_files,
                           outputs,    replaced,     input_is_output, write_failure};
 
-    // Workers take the next input and put their unit into `done`; this
-    // thread reports the units in input order and takes them out again.
-    // `total` is known once the list is exhausted.
+    // Workers take the next input and judge it; this thread reports the
+    // units in input order.
     const size_t workers = std::max<size_t>(1, o.jobs);
-    const size_t window = kWindowPerWorker * workers;
-    std::mutex mutex;
-    std::condition_variable ready, room;
-    std::map<size_t, UnitResult> done;
-    size_t next_to_take = 0, next_to_report = 0;
-    bool inputs_done = false;
-    size_t total = 0;
-
-    auto worker = [&]() {
-        ThreadLogScope log_scope;
-        for (;;) {
-            size_t index;
-            InputItem file;
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                room.wait(lock, [&] { return inputs_done || next_to_take < next_to_report + window; });
-                // A failed write or an input that is an output ends the run:
-                // no more units are taken.
-                const bool stop = write_failure.failed() || input_is_output.failed();
-                if (inputs_done || stop || !inputs.next(file)) {
-                    if (!inputs_done) {
-                        inputs_done = true;
-                        total = next_to_take;
-                    }
-                    lock.unlock();
-                    room.notify_all();
-                    ready.notify_all();
-                    return;
-                }
-                index = next_to_take++;
-            }
-            // The thread's lines are kept per unit: the host model reads back
-            // what each operation added, so the list must not grow with the lot.
-            clear_captured_log();
-            UnitResult result = process_unit(context, index, file);
-            // Rows are made here, on the worker, so that the reporting
-            // thread only writes them.
-            if (o.csv)
-                result.csv = csv_row(result, run.in_force);
-            if (o.jsonl)
-                result.jsonl = jsonl_row(result, run.in_force);
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                done.emplace(index, std::move(result));
-            }
-            ready.notify_all();
-        }
-    };
-    std::vector<std::thread> threads;
-    for (size_t i = 0; i < workers; ++i)
-        threads.emplace_back(worker);
-
     Progress progress(inputs.count());
     StandardOutput out;
     bool any_failed = false, any_error = false;
@@ -459,24 +404,29 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
     std::map<std::string, std::string> first_of_image;
     std::vector<std::string> duplicates, skipped;
     size_t units = 0;
-    for (size_t index = 0;; ++index) {
-        UnitResult u;
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            ready.wait(lock, [&] { return done.count(index) > 0 || (inputs_done && index >= total); });
-            if (done.count(index) == 0)
-                break;
-            auto it = done.find(index);
-            u = std::move(it->second);
-            done.erase(it);
-            next_to_report = index + 1;
-        }
-        room.notify_all();
-
+    // A failed write or an input that is an output ends the run: no more
+    // units are taken.
+    auto next_input = [&](InputItem& file) {
+        return !write_failure.failed() && !input_is_output.failed() && inputs.next(file);
+    };
+    auto judge = [&](size_t index, const InputItem& file) {
+        // The thread's lines are kept per unit: the host model reads back
+        // what each operation added, so the list must not grow with the lot.
+        clear_captured_log();
+        UnitResult result = process_unit(context, index, file);
+        // Rows are made here, on the worker, so that the reporting thread
+        // only writes them.
+        if (o.csv)
+            result.csv = csv_row(result, run.in_force);
+        if (o.jsonl)
+            result.jsonl = jsonl_row(result, run.in_force);
+        return result;
+    };
+    auto report = [&](size_t index, UnitResult& u) {
         if (!u.skipped.empty()) {
             skipped.push_back(shown_path(u.file) + " (" + u.skipped + ")");
             progress.done(index + 1);
-            continue;
+            return;
         }
         ++units;
         if (!u.image_sha256.empty()) {
@@ -502,9 +452,9 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
         if (keep_units)
             run.kept.push_back(std::move(u));
         progress.done(index + 1);
-    }
-    for (std::thread& t : threads)
-        t.join();
+    };
+    const size_t total = run_in_input_order<InputItem, UnitResult, ThreadLogScope>(
+        static_cast<unsigned>(workers), kWindowPerWorker * workers, next_input, judge, report);
     progress.finish();
     if (input_is_output.failed()) {
         run.exit_status = kExitUsage;
