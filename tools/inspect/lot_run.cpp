@@ -212,7 +212,7 @@ UnitResult process_unit(const Context& c, size_t index, const InputItem& item)
 // warnings (the text report, the HTML pages, the JSON document) and the
 // summary. Rare, so its rows are made again here rather than on the worker.
 void mark_duplicate(UnitResult& u, const std::string& first, const Options& o, const LimitsInForce& in_force,
-                    std::vector<std::string>& duplicates)
+                    const ProcessRun& process, std::vector<std::string>& duplicates)
 {
     u.duplicate_of = first;
     const std::string warning = "the same EEPROM image as " + shown_path(first) + " (image_sha256 " + u.image_sha256 + ")";
@@ -225,6 +225,7 @@ void mark_duplicate(UnitResult& u, const std::string& first, const Options& o, c
         u.csv = csv_row(u, in_force);
     if (o.jsonl)
         u.jsonl = jsonl_row(u, in_force);
+    add_manifest_columns(process, u.file, u.csv, u.jsonl);
     duplicates.push_back(shown_path(u.file) + " = " + shown_path(first));
 }
 
@@ -357,6 +358,8 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
         error = shown_path(*o.detail_dir) + ": " + error;
         return false;
     }
+    if (!open_process_run(o, outputs, run.process, error))
+        return false;
     // No output may be one of the inputs: refused before any unit runs, so
     // that a dump is never replaced by a report of itself. Inputs found in
     // folders and lists are checked as they are taken.
@@ -375,7 +378,9 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
         if (file != nullptr)
             file->write(row);
     };
-    write_row(csv, csv_header());
+    std::string header = csv_header();
+    header.insert(header.size() - 1, manifest_csv_header(run.process));
+    write_row(csv, header);
 
     const HostRecords records = given_record != nullptr ? HostRecords(*o.lsc_record, *given_record) : HostRecords();
     // Several workers: the host's actuator name is set once for the run, and
@@ -420,6 +425,7 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
             result.csv = csv_row(result, run.in_force);
         if (o.jsonl)
             result.jsonl = jsonl_row(result, run.in_force);
+        add_manifest_columns(run.process, result.file, result.csv, result.jsonl);
         return result;
     };
     auto report = [&](size_t index, UnitResult& u) {
@@ -432,7 +438,7 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
         if (!u.image_sha256.empty()) {
             const auto seen = first_of_image.emplace(u.image_sha256, u.file);
             if (!seen.second)
-                mark_duplicate(u, seen.first->second, o, run.in_force, duplicates);
+                mark_duplicate(u, seen.first->second, o, run.in_force, run.process, duplicates);
         }
         any_failed = any_failed || u.verdict.status == UnitStatus::Fail;
         any_error = any_error || u.verdict.status == UnitStatus::Error;
@@ -449,6 +455,7 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
         else if (print_text && u.verdict.status != UnitStatus::Pass)
             out.put(shown_path(u.file) + ": " + verdict_line(u) + "\n");
         run.summary.add(index, u.file, u.kind, u.verdict);
+        add_process_result(o, run.process, u);
         if (keep_units)
             run.kept.push_back(std::move(u));
         progress.done(index + 1);
@@ -494,6 +501,8 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
     }
     if (o.detail_dir)
         run.written.push_back(*o.detail_dir + "/");
+    std::string process_text;
+    finish_process_run(o, run.limits, run.process, process_text);
     if (print_text && (total > 1 || o.report == ReportMode::Summary)) {
         run.summary_text = text_summary(run.summary, run.in_force);
         if (!duplicates.empty()) {
@@ -505,7 +514,7 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
                 run.summary_text += format("; and %zu more", duplicates.size() - kSkippedShown);
             run.summary_text += "\n";
         }
-        run.summary_text += "\n";
+        run.summary_text += process_text + "\n";
     }
     run.exit_status = any_error ? kExitBadFile : any_failed ? kExitFailed : kExitOk;
     return true;

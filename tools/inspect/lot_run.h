@@ -11,6 +11,7 @@
 
 #include "files/output_set.h"
 #include "options.h"
+#include "process_run.h"
 #include "report/rows.h"
 #include "report/summary.h"
 #include "unit/limits.h"
@@ -27,6 +28,7 @@ struct LotRun {
     std::vector<UnitResult> kept;
     std::vector<std::string> written; // outputs outside the OutputSet (the detail folder)
     std::string summary_text;         // the lot summary for standard output, when asked for
+    ProcessRun process;               // the process view: capability, drift, yield, comparisons
     // 0 all pass, 3 a unit failed, 1 a unit could not be read.
     int exit_status = kExitOk;
 };

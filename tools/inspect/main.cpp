@@ -19,11 +19,13 @@
 #include "lot_run.h"
 #include "options.h"
 #include "plot/canvas.h"
+#include "report/html_process.h"
 #include "report/html_report.h"
 #include "report/json_names.h"
 #include "report/json_report.h"
 #include "report/lot_pictures.h"
 #include "report/lot_table.h"
+#include "report/process_pictures.h"
 #include "report/rows.h"
 #include "report/summary.h"
 #include "report/text_report.h"
@@ -150,6 +152,18 @@ std::vector<std::string> written_lines(const std::vector<std::string>& written, 
     return lines;
 }
 
+ProcessPictureInput process_pictures(const ProcessRun& process, const Options& o)
+{
+    ProcessPictureInput in;
+    in.lot = &process.lot;
+    in.reference = process.reference ? &*process.reference : nullptr;
+    in.order = o.order;
+    in.charts = &process.charts;
+    in.yields = &process.yields;
+    in.comparisons = &process.comparisons;
+    return in;
+}
+
 int inspect(const Options& o)
 {
     std::string error;
@@ -183,7 +197,10 @@ int inspect(const Options& o)
     // The lot: every input a unit, reported as it completes. The whole-lot
     // JSON document, the pictures and the report need the units kept.
     LotRun lot;
-    const bool stdout_taken = json_to_stdout || (o.csv && *o.csv == "-") || (o.jsonl && *o.jsonl == "-");
+    bool stdout_taken = json_to_stdout;
+    for (const std::optional<std::string>* out :
+         {&o.csv, &o.jsonl, &o.capability, &o.drift, &o.yield, &o.comparison, &o.derive_limits})
+        stdout_taken = stdout_taken || (*out && **out == "-");
     const bool keep_units = o.json || o.png_dir || o.svg_dir || o.html_dir;
     if (!run_lot(o, plugin, o.lsc_record ? &given_record : nullptr, keep_units, stdout_taken, outputs, lot, error))
         return fail(lot.exit_status, error);
@@ -237,6 +254,9 @@ int inspect(const Options& o)
             });
         if (several && !failure.failed())
             write_pictures(encode_drawings(lot_drawings(view), formats), "", lot_pictures);
+        if (several && !failure.failed())
+            write_pictures(encode_drawings(process_drawings(process_pictures(lot.process, o)), formats), "",
+                           lot_pictures);
         if (failure.failed())
             return fail_file(failure.path(), failure.reason());
     }
@@ -250,6 +270,11 @@ int inspect(const Options& o)
                             o.start.crc_flags, lot.in_force.sources.c_str(), lot.in_force.sha256.c_str());
         html.views = views;
         html.jobs = o.jobs;
+        if (several) {
+            ProcessPage page{process_pictures(lot.process, o), &lot.process.capability_rows, &lot.process.files};
+            if (!process_page(page, html.process_page, error))
+                return fail_file(*o.html_dir + "/process.html", error);
+        }
         std::string failed_path;
         if (!write_html_report(view, html, outputs, failed_path, error))
             return fail_file(failed_path, error);

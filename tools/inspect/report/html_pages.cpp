@@ -75,15 +75,6 @@ const char kScript[] = R"(<script>
 </script>
 )";
 
-std::string page_head(const std::string& title)
-{
-    // Nothing may be fetched: no network, no other origin.
-    return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-           "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src 'self'; "
-           "style-src 'unsafe-inline'; script-src 'unsafe-inline'\">\n<title>" +
-           html_escaped(title) + "</title>\n" + kStyle + "</head>\n<body>\n";
-}
-
 // A figure that is not a number is no figure (an autofocus word the
 // plug-in did not write, a ratio of two zeros): a dash, as the CSV leaves
 // the field empty. Infinities are shown.
@@ -115,6 +106,15 @@ std::string failing_text(const UnitView& u)
 
 } // namespace
 
+std::string page_head(const std::string& title)
+{
+    // Nothing may be fetched: no network, no other origin.
+    return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+           "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src 'self'; "
+           "style-src 'unsafe-inline'; script-src 'unsafe-inline'\">\n<title>" +
+           html_escaped(title) + "</title>\n" + kStyle + "</head>\n<body>\n";
+}
+
 const char* verdict_name(const UnitView& unit)
 {
     return unit_status_name(unit.verdict.status);
@@ -130,7 +130,8 @@ std::string unit_page_path(const UnitView& unit, size_t index)
     return format("units/%03zu/", index / kUnitsPerFolder) + unit.name + ".html";
 }
 
-std::string index_page(const LotView& lot, const std::vector<std::string>& lot_svgs, const std::string& title)
+std::string index_page(const LotView& lot, const std::vector<std::string>& lot_svgs, const std::string& title,
+                       const std::string& links)
 {
     size_t count[3] = {0, 0, 0};
     for (const UnitView& u : lot.units)
@@ -140,6 +141,7 @@ std::string index_page(const LotView& lot, const std::vector<std::string>& lot_s
     h += format("<p class=\"counts\"><span class=\"pass\">%zu pass</span><span class=\"fail\">%zu fail</span>"
                 "<span class=\"error\">%zu error</span> of %zu units</p>\n",
                 count[0], count[1], count[2], lot.units.size());
+    h += links;
     if (lot.units.size() > kAllPagesLimit)
         h += format("<p>More than %zu units: pages only for the units that do not pass.</p>\n", kAllPagesLimit);
     h += format("<p>Show: <button data-filter=\"all\" class=\"on\">all (%zu)</button>"

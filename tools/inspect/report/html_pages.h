@@ -25,8 +25,14 @@ bool has_unit_page(const LotView& lot, const UnitView& unit);
 // "units/000/qorin.bin.html" (not URL-encoded).
 std::string unit_page_path(const UnitView& unit, size_t index);
 
-// `lot_svgs` are inline SVG documents (inline_svg()), shown in order.
-std::string index_page(const LotView& lot, const std::vector<std::string>& lot_svgs, const std::string& title);
+// The start of every page up to <body>: its title, the style, and a
+// policy that lets the page fetch nothing.
+std::string page_head(const std::string& title);
+
+// `lot_svgs` are inline SVG documents (inline_svg()), shown in order;
+// `links` is markup placed under the counts (the process view's page).
+std::string index_page(const LotView& lot, const std::vector<std::string>& lot_svgs, const std::string& title,
+                       const std::string& links = "");
 
 struct PagePicture {
     std::string src; // relative to the page, not URL-encoded

@@ -84,8 +84,13 @@ bool write_html_report(const LotView& lot, const HtmlReportSettings& settings, O
         }
         lot_svgs.push_back(inline_svg(svg, format("p%zu-", i)));
     }
+    std::string links;
+    if (!settings.process_page.empty()) {
+        write(settings.dir + "/process.html", settings.process_page, CommitOrder::Content);
+        links = "<p><a href=\"process.html\">Process view: capability, production order, yield, comparisons</a></p>\n";
+    }
     // The index last: whoever sees it finds every page it links to.
-    write(settings.dir + "/index.html", index_page(lot, lot_svgs, settings.title), CommitOrder::Index);
+    write(settings.dir + "/index.html", index_page(lot, lot_svgs, settings.title, links), CommitOrder::Index);
     failed_path = failure.path();
     error = failure.reason();
     return !failure.failed();

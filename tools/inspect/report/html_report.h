@@ -10,6 +10,7 @@
 //   DIR/units/NNN/<unit>.html      a unit's figures, failing figures,
 //                                  warnings, log lines and pictures
 //   DIR/units/NNN/<unit>/*.png     its pictures (views.h)
+//   DIR/process.html               the process view (html_process.h)
 //
 // NNN is the unit's position in the run divided by kUnitsPerFolder, so no
 // folder holds more than a few hundred entries however big the lot. Lots
@@ -33,6 +34,7 @@ struct HtmlReportSettings {
     std::string title; // of the index page, e.g. the run's settings
     ViewSettings views;
     unsigned jobs = 1; // threads drawing the pictures
+    std::string process_page; // DIR/process.html, linked from the index; none when empty
 };
 
 // Writes the report's files into `outputs`. On failure returns false with

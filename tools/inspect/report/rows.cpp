@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "report/json_names.h"
+#include "text/csv_text.h"
 #include "unit/figures.h"
 
 namespace zandrel_inspect {
@@ -28,51 +29,6 @@ std::string failed_text(const UnitVerdict& verdict)
     for (const FailedLimit& f : verdict.failed)
         texts.push_back(f.text);
     return joined(texts);
-}
-
-// RFC 4180: a field with a comma, quote or line break is quoted, quotes doubled.
-std::string csv_field(const std::string& text)
-{
-    if (text.find_first_of(",\"\r\n") == std::string::npos)
-        return text;
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
-
-// A spreadsheet takes a cell that begins with one of these for a formula
-// (=HYPERLINK(...) in a file name runs when the CSV is opened).
-bool reads_as_formula(const std::string& text)
-{
-    return !text.empty() && std::string("=+-@\t\r").find(text[0]) != std::string::npos;
-}
-
-// A text cell that would read as a formula gets a leading apostrophe, which
-// spreadsheets show as text and do not display.
-std::string csv_text(const std::string& text)
-{
-    return csv_field(reads_as_formula(text) ? "'" + text : text);
-}
-
-// A relative file name that would read as a formula is written "./=...",
-// which still names the same file; "-" is standard input and stays.
-std::string csv_file(const std::string& file)
-{
-    return csv_field(file != "-" && reads_as_formula(file) ? "./" + file : file);
-}
-
-// Nine significant digits read back to the same float.
-std::string csv_number(double v)
-{
-    if (!std::isfinite(v))
-        return "";
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.9g", v);
-    return buf;
 }
 
 const char* const kFixedColumns[] = {"schema_version", "tool_version", "file",          "sha256",   "image_sha256",
@@ -100,7 +56,7 @@ std::string csv_row(const UnitResult& u, const LimitsInForce& limits)
     out += "," + csv_file(u.file);
     out += "," + u.sha256;
     out += "," + u.image_sha256;
-    out += "," + csv_field(u.duplicate_of);
+    out += "," + csv_file(u.duplicate_of);
     out += "," + csv_field(u.format ? image_format_name(*u.format) : "");
     out += std::string(",") + (u.read ? "ok" : "error");
     out += std::string(",") + unit_status_name(u.verdict.status);
