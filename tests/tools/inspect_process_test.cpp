@@ -319,9 +319,10 @@ TEST(InspectProcess, PicturesAndPageOfTheProcessView)
     const std::string page = text_file(dir.file("html/process.html"));
     EXPECT_NE(index.find("<a href=\"process.html\">"), std::string::npos);
     EXPECT_NE(page.find("<td>wb_ratio1</td><td>level</td>"), std::string::npos) << page.substr(0, 4000);
-    // The label shown with its escape spelled out, never sent to a terminal
-    // or browser as a control character.
-    EXPECT_NE(page.find("<td>station</td><td>\xff\\x1B[2J</td>"), std::string::npos);
+    // The label shown with its escape and its stray byte spelled out, never
+    // sent to a terminal or browser as a control character or as bytes that
+    // are not UTF-8.
+    EXPECT_NE(page.find("<td>station</td><td>\\xFF\\x1B[2J</td>"), std::string::npos);
     EXPECT_EQ(page.find('\x1b'), std::string::npos);
 }
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,11 +41,20 @@ ToolProcess::ToolProcess(const std::vector<std::string>& args, const ToolIo& io)
     std::fflush(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
-        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGXFSZ})
             signal(s, SIG_DFL);
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (const auto& [resource, soft] : io.limits) {
+            struct rlimit limit;
+            getrlimit(resource, &limit);
+            limit.rlim_cur = soft;
+            if (setrlimit(resource, &limit) != 0)
+                _exit(127);
+        }
+        if (io.umask >= 0)
+            umask(static_cast<mode_t>(io.umask));
         const int in = io.stdin_path.empty() ? 0 : open(io.stdin_path.c_str(), O_RDONLY);
         const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

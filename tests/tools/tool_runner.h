@@ -2,9 +2,12 @@
 #ifndef ZANDREL_TESTS_TOOL_RUNNER_H
 #define ZANDREL_TESTS_TOOL_RUNNER_H
 
+#include <sys/resource.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "picture_decode.h"
@@ -25,6 +28,8 @@ struct ToolIo {
     std::string stdin_path;
     std::string stdout_path;
     std::string cwd; // the folder the tool runs in; empty: the test's own
+    std::vector<std::pair<int, rlim_t>> limits; // setrlimit() resources and their soft limits
+    int umask = -1;                             // -1: the test's own
 };
 
 // The tool running in a child process, its signal dispositions at their

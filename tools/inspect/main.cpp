@@ -22,6 +22,7 @@
 #include "report/html_outliers.h"
 #include "report/html_process.h"
 #include "report/html_report.h"
+#include "report/json_names.h"
 #include "report/json_report.h"
 #include "report/lot_pictures.h"
 #include "report/lot_table.h"
@@ -68,7 +69,7 @@ int commit_with_report(OutputSet& outputs, const std::string& report)
     OutputFile* out = outputs.create("-", error, CommitOrder::Index);
     if (out == nullptr)
         return fail(kExitBadFile, error);
-    out->write(report);
+    out->write(terminal_text(report));
     if (!outputs.commit(error))
         return fail(kExitBadFile, error);
     return kExitOk;
@@ -235,12 +236,9 @@ int inspect(const Options& o)
             const std::string& dir = e.format == PictureFormat::Png ? *o.png_dir : *o.svg_dir;
             const std::string path = dir + "/" + prefix + e.suffix + "." + picture_extension(e.format);
             std::string reason = e.error;
-            OutputFile* file = reason.empty() ? outputs.create(path, reason) : nullptr;
-            if (file == nullptr)
-                return failure.set(path, reason);
             // A full disk ends the run here, not after every picture is drawn.
-            if (!file->write(e.bytes))
-                return failure.set(path, file->failure());
+            if (!reason.empty() || !outputs.put(path, e.bytes, reason))
+                return failure.set(path, reason);
             written.push_back(PictureInfo{e.view, path, e.width, e.height});
         }
     };
@@ -289,13 +287,13 @@ int inspect(const Options& o)
     if (o.json) {
         nlohmann::ordered_json document;
         document["tool"] = "zandrel-inspect";
-        document["plugin"] = plugin.path;
+        set_name(document, "plugin", plugin.path);
         document["limits"] = json_limits(lot.in_force);
         document["units"] = nlohmann::ordered_json::array();
         for (size_t k = 0; k < lot.kept.size(); ++k) {
             const UnitResult& u = lot.kept[k];
             nlohmann::ordered_json unit = u.report ? json_unit(*u.report, pictures[k]) : nlohmann::ordered_json::object();
-            unit["file"] = u.file;
+            set_name(unit, "file", u.file);
             unit["verdict"] = unit_status_name(u.verdict.status);
             unit["failed_limits"] = nlohmann::ordered_json::array();
             for (const FailedLimit& f : u.verdict.failed)
@@ -308,11 +306,15 @@ int inspect(const Options& o)
             document["summary"] = json_summary(lot.summary);
         if (!lot_pictures.empty())
             document["lot_pictures"] = json_pictures(lot_pictures);
-        json_text = document.dump(1) + "\n";
+        json_text = zandrel_inspect::json_text(document, 1) + "\n";
         json_file->write(json_text);
     }
 
-    std::vector<std::string> written = outputs.staged_paths();
+    // The detail folder is one line, however many files it holds.
+    std::vector<std::string> written;
+    for (std::string& path : outputs.written_paths())
+        if (!o.detail_dir || path.compare(0, o.detail_dir->size() + 1, *o.detail_dir + "/") != 0)
+            written.push_back(std::move(path));
     written.insert(written.end(), lot.written.begin(), lot.written.end());
     if (stdout_taken) {
         if (!outputs.commit(error))

@@ -30,11 +30,8 @@ bool write_html_report(const LotView& lot, const HtmlReportSettings& settings, O
     FirstFailure failure;
     auto write = [&](const std::string& path, const std::string& bytes, CommitOrder order) {
         std::string reason;
-        OutputFile* file = outputs.create(path, reason, order);
-        if (file == nullptr)
+        if (!outputs.put(path, bytes, reason, order))
             failure.set(path, reason);
-        else
-            file->write(bytes);
     };
 
     // Unit pages and their pictures, drawn on `jobs` threads and written by

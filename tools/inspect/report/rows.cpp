@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "report/json_names.h"
 #include "text/csv_text.h"
 #include "unit/figures.h"
 
@@ -52,16 +53,16 @@ std::string csv_header()
 std::string csv_row(const UnitResult& u, const LimitsInForce& limits)
 {
     std::string out = std::to_string(kLotSchemaVersion) + "," + kToolVersion;
-    out += "," + csv_field(u.file);
+    out += "," + csv_file(u.file);
     out += "," + u.sha256;
     out += "," + u.image_sha256;
-    out += "," + csv_field(u.duplicate_of);
+    out += "," + csv_file(u.duplicate_of);
     out += "," + csv_field(u.format ? image_format_name(*u.format) : "");
     out += std::string(",") + (u.read ? "ok" : "error");
     out += std::string(",") + unit_status_name(u.verdict.status);
-    out += "," + csv_field(failed_text(u.verdict));
-    out += "," + csv_field(u.verdict.error);
-    out += "," + csv_field(joined(u.warnings));
+    out += "," + csv_text(failed_text(u.verdict));
+    out += "," + csv_text(u.verdict.error);
+    out += "," + csv_text(joined(u.warnings));
     out += "," + (u.read ? std::to_string(u.maker_id) : std::string());
     out += "," + (u.read ? std::string(kind_name(u.kind)) : std::string());
     out += "," + u.items;
@@ -77,7 +78,7 @@ std::string jsonl_row(const UnitResult& u, const LimitsInForce& limits)
     ordered_json j;
     j["schema_version"] = kLotSchemaVersion;
     j["tool_version"] = kToolVersion;
-    j["file"] = u.file;
+    set_name(j, "file", u.file);
     j["sha256"] = u.sha256.empty() ? ordered_json(nullptr) : ordered_json(u.sha256);
     j["image_sha256"] = u.image_sha256.empty() ? ordered_json(nullptr) : ordered_json(u.image_sha256);
     j["duplicate_of"] = u.duplicate_of.empty() ? ordered_json(nullptr) : ordered_json(u.duplicate_of);
@@ -94,8 +95,7 @@ std::string jsonl_row(const UnitResult& u, const LimitsInForce& limits)
     j["limits_sha256"] = limits.sha256;
     for (const auto& figure : u.verdict.figures)
         j[figure.first] = std::isfinite(figure.second) ? ordered_json(figure.second) : ordered_json(nullptr);
-    // Invalid UTF-8 in a file name is replaced rather than failing the row.
-    return j.dump(-1, ' ', false, ordered_json::error_handler_t::replace) + "\n";
+    return json_text(j, -1) + "\n";
 }
 
 std::string verdict_line(const UnitResult& u)

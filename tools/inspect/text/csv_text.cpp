@@ -18,6 +18,25 @@ std::string csv_field(const std::string& text)
     return out + "\"";
 }
 
+namespace {
+
+bool reads_as_formula(const std::string& text)
+{
+    return !text.empty() && std::string("=+-@\t\r").find(text[0]) != std::string::npos;
+}
+
+} // namespace
+
+std::string csv_text(const std::string& text)
+{
+    return csv_field(reads_as_formula(text) ? "'" + text : text);
+}
+
+std::string csv_file(const std::string& file)
+{
+    return csv_field(file != "-" && reads_as_formula(file) ? "./" + file : file);
+}
+
 std::string csv_number(double v)
 {
     if (!std::isfinite(v))
