@@ -6,6 +6,8 @@
 #include "common/le_bytes.h"
 #include "common/log.h"
 
+ZANDREL_FLOAT_CODE_BEGIN
+
 namespace {
 
 using zandrel::fixed_to_float;
@@ -146,3 +148,5 @@ ZANDREL_EXPORT void zandrel_autofocus_calibration(calib_context* ctx)
         break;
     }
 }
+
+ZANDREL_FLOAT_CODE_END

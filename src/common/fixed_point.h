@@ -4,7 +4,11 @@
 
 #include <stdint.h>
 
+#include "common/float_semantics.h"
+
 namespace zandrel {
+
+ZANDREL_FLOAT_CODE_BEGIN
 
 constexpr float kFixedPointOne = 4095.0f;
 
@@ -22,6 +26,8 @@ inline bool wb_value_valid(uint32_t value)
 {
     return value != 0x00000000u && value != 0xFFFFFFFFu;
 }
+
+ZANDREL_FLOAT_CODE_END
 
 } // namespace zandrel
 

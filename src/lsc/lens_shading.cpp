@@ -7,6 +7,7 @@
 #include <xmmintrin.h>
 #endif
 
+#include "common/float_semantics.h"
 #include "zandrel_eeprom.h"
 
 #include "common/export.h"
@@ -14,6 +15,10 @@
 #include "common/le_bytes.h"
 #include "common/log.h"
 #include "lsc/lsc_internal.h"
+
+ZANDREL_FLOAT_CODE_BEGIN
+
+using zandrel::product;
 
 namespace {
 
@@ -100,9 +105,9 @@ float ordered_minimum(const rolloff_table& table)
 // the product lowers one lane's minimum.
 void correct_entry(float* entry, float ratio, float* lane)
 {
-    const float product = *entry * ratio;
-    *entry = product;
-    lower_minimum(lane, product);
+    const float p = product(*entry, ratio);
+    *entry = p;
+    lower_minimum(lane, p);
 }
 
 // Four consecutive entries, each lowering its own lane. SSE's minps keeps
@@ -113,9 +118,9 @@ void correct_entry(float* entry, float ratio, float* lane)
 void correct_four(float* entries, const float* ratio, float* lane)
 {
 #if defined(__SSE__)
-    const __m128 product = _mm_mul_ps(_mm_loadu_ps(entries), _mm_loadu_ps(ratio));
-    _mm_storeu_ps(entries, product);
-    _mm_storeu_ps(lane, _mm_min_ps(product, _mm_loadu_ps(lane)));
+    const __m128 products = _mm_mul_ps(_mm_loadu_ps(entries), _mm_loadu_ps(ratio));
+    _mm_storeu_ps(entries, products);
+    _mm_storeu_ps(lane, _mm_min_ps(products, _mm_loadu_ps(lane)));
 #else
     for (int l = 0; l < 4; ++l)
         correct_entry(entries + l, ratio[l], lane + l);
@@ -165,9 +170,9 @@ void scale_to_minimum(rolloff_table* table, float minimum)
         float* entries = table->plane[c];
         for (int k = 0; k < kWholeLaneEntries; k += kLanes)
             for (int l = 0; l < kLanes; ++l)
-                entries[k + l] = entries[k + l] * factor;
+                entries[k + l] = product(entries[k + l], factor);
         for (int k = kWholeLaneEntries; k < kModeEntries; ++k)
-            entries[k] = entries[k] * factor;
+            entries[k] = product(entries[k], factor);
     }
 }
 
@@ -253,3 +258,5 @@ ZANDREL_EXPORT void zandrel_lensshading_calibration(calib_context* ctx)
         scale_to_minimum(table, correct_table(table, ratios));
     }
 }
+
+ZANDREL_FLOAT_CODE_END
