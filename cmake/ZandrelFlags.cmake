@@ -5,7 +5,12 @@
 # value-changing optimisation (-ffast-math and its parts) is ever enabled.
 
 # Android.bp repeats these for Soong (tests/plugin checks that it does).
-set(ZANDREL_COMMON_FLAGS -ffp-contract=off -fno-fast-math -Wall -Wextra -Wshadow)
+# They are the second line: the plug-in's sources hold the same semantics
+# whatever the options (src/common/float_semantics.h), and the
+# hostile-flags legs build it without them (ZANDREL_PLUGIN_FLOAT_FLAGS OFF,
+# src/CMakeLists.txt).
+set(ZANDREL_FLOAT_FLAGS -ffp-contract=off -fno-fast-math)
+set(ZANDREL_COMMON_FLAGS ${ZANDREL_FLOAT_FLAGS} -Wall -Wextra -Wshadow)
 add_compile_options(${ZANDREL_COMMON_FLAGS})
 
 # On 32-bit ARM no floating point goes through the NEON unit, which flushes
