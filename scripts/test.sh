@@ -10,7 +10,8 @@
 # fuzzing, corpus replay).
 #
 #   scripts/test.sh            everything
-#   scripts/test.sh legs       only the legs, the digest check and the refusals
+#   scripts/test.sh legs       only the legs, the digest check, the refusals and
+#                              the build in a folder whose path holds a space
 #
 # Missing Debian packages are installed when run as root; otherwise the
 # exact install line is printed.
@@ -33,7 +34,7 @@ jobs=${ZANDREL_JOBS:-$(nproc)}
 # The softfp leg's cross compiler, Android.bp's formatter, the man page and
 # the Debian package's tools.
 ensure_packages g++-arm-linux-gnueabi libc6-dev-armel-cross blueprint-tools help2man \
-  dpkg-dev file pkgconf
+  dpkg-dev file pkgconf lintian
 legs=(host armhf softfp clang-arm hostile-clang-arm hostile-gcc-arm)
 for preset in "${legs[@]}"; do
   echo "== ${preset}: configure, build, test"
@@ -74,6 +75,17 @@ for preset in hostile-clang-arm hostile-gcc-arm; do
   done
 done
 echo "== -ffast-math and -Ofast refused by clang and GCC"
+
+# A build folder whose path holds a space: the tool, its man page (help2man
+# runs the tool through the shell) and the packages.
+spaced="build/with space/host"
+cmake --preset host -B "${spaced}" -DZANDREL_BUILD_TESTS=OFF -DZANDREL_WERROR=ON >/dev/null
+cmake --build "${spaced}" -j "${jobs}" >/dev/null
+cpack -G DEB --config "${spaced}/CPackConfig.cmake" -B "${spaced}/package" >/dev/null
+for package in zandrel-inspect libzandrel-eeprom-dev; do
+  ls "${spaced}/package/${package}_"*.deb >/dev/null
+done
+echo "== built and packaged in \"${spaced}\""
 
 if [[ "${1:-all}" == "legs" ]]; then
   exit 0

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // zandrel-make-lot: writes a synthetic lot for the lot benchmark, one raw
 // image per unit from the tool's lens model (units 1..N, seed = unit number,
 // every third unit VELTA), and the list of their paths for --files-from

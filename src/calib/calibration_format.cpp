@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Calibration data formatting (slot 1) and the autofocus hook (slot 3).
 #include "zandrel_eeprom.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The EEPROM's fixed point: an unsigned integer with the scale 4095.
 #ifndef ZANDREL_COMMON_FIXED_POINT_H
 #define ZANDREL_COMMON_FIXED_POINT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Lens-shading calibration (slot 5): the host's twelve rolloff tables are
 // multiplied, node by node and channel by channel, by the ratio of the
 // golden module's gain to this unit's gain on the sensor mode's 13 x 10

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Rolloff mesh rescaling: one 17 x 13 gain plane of the full pixel array to
 // the 13 x 10 mesh of the sensor mode in use.
 //
