@@ -7,19 +7,25 @@
 // vectoriser) are a second line; a vendor tree's global flags can undo
 // them, these cannot be undone:
 //
-//   contraction   zandrel::product() hands every product on through an
-//                 empty asm that holds it in a floating-point register:
-//                 the multiply-add the compiler would fuse is no longer one
-//                 expression, whatever -ffp-contract says; zandrel::twice()
-//                 does so for a + a, which GCC turns into a product. GCC would also
-//                 take `#pragma GCC optimize ("fp-contract=off")`, but
-//                 clang under -ffp-contract=fast fuses in the back end,
-//                 past `#pragma STDC FP_CONTRACT OFF` and `#pragma clang fp
-//                 contract(off)`, and no macro tells the mode; one way for
-//                 both compilers.
+//   contraction   zandrel::product() hands every product that an addition
+//                 or subtraction takes on through an empty asm that holds
+//                 it in a floating-point register: the multiply-add the
+//                 compiler would fuse is no longer one expression, whatever
+//                 -ffp-contract says; zandrel::twice() does so for a + a,
+//                 which GCC turns into a product. That is clang's way:
+//                 under -ffp-contract=fast it fuses in the back end, past
+//                 `#pragma STDC FP_CONTRACT OFF` and `#pragma clang fp
+//                 contract(off)`, and no macro tells the mode. GCC honours
+//                 `#pragma GCC optimize ("fp-contract=off")`, which
+//                 ZANDREL_FLOAT_CODE_BEGIN / _END give every function
+//                 between them, and there the products stay plain (the
+//                 barrier would also keep GCC from VFP's vmla, which is
+//                 not fused). A product that nothing is added to cannot be
+//                 fused and stays plain with either compiler (the host's
+//                 vector unit forms those four at a time).
 //   NEON          on 32-bit ARM the NEON unit flushes subnormals to zero
 //                 and gives the default NaN. ZANDREL_FLOAT_CODE_BEGIN /
-//                 _END put every function between them under clang's
+//                 _END also put every function between them under clang's
 //                 target("no-neon"), so that neither vectoriser (nor
 //                 -mcpu tuning that sends scalar floats to NEON) can use
 //                 it; the VFP unit stays. GCC needs nothing: it does not
@@ -60,9 +66,23 @@
 #if defined(__clang__) && defined(__arm__)
 #define ZANDREL_FLOAT_CODE_BEGIN _Pragma("clang attribute push(__attribute__((target(\"no-neon\"))), apply_to = function)")
 #define ZANDREL_FLOAT_CODE_END _Pragma("clang attribute pop")
+#elif defined(__GNUC__) && !defined(__clang__)
+#define ZANDREL_FLOAT_CODE_BEGIN _Pragma("GCC push_options") _Pragma("GCC optimize (\"fp-contract=off\")")
+#define ZANDREL_FLOAT_CODE_END _Pragma("GCC pop_options")
 #else
 #define ZANDREL_FLOAT_CODE_BEGIN
 #define ZANDREL_FLOAT_CODE_END
+#endif
+
+// Clang holds each product (and a + a) with the empty asm below; GCC's
+// functions between ZANDREL_FLOAT_CODE_BEGIN and _END are compiled with
+// fp-contract=off whatever the command line says, which GCC honours in
+// every pass that fuses (and GCC's chained multiply-accumulate on VFP,
+// vmla and vmls, which rounds the product first, stays available).
+#if defined(__clang__)
+#define ZANDREL_HOLD_PRODUCTS 1
+#else
+#define ZANDREL_HOLD_PRODUCTS 0
 #endif
 
 // ZANDREL_HOLD_FLOAT(v) / ZANDREL_HOLD_DOUBLE(v): v as it is, rounded to
@@ -108,25 +128,25 @@ inline double held(double v)
 // addition or subtraction is fused with.
 inline float product(float a, float b)
 {
-    return held(a * b);
+    return ZANDREL_HOLD_PRODUCTS ? held(a * b) : a * b;
 }
 
 inline double product(double a, double b)
 {
-    return held(a * b);
+    return ZANDREL_HOLD_PRODUCTS ? held(a * b) : a * b;
 }
 
-// a + a rounded: GCC rewrites a + a as a * 2, which it then fuses with a
-// following subtraction (vfnms on ARM), and a product that overflows in
-// a + a need not in the fused form.
+// a + a rounded: GCC rewrites a + a as a * 2, which it would then fuse with
+// a following subtraction (vfnms on ARM) under fp-contract=fast, and a sum
+// that overflows in a + a need not in the fused form.
 inline float twice(float a)
 {
-    return held(a + a);
+    return ZANDREL_HOLD_PRODUCTS ? held(a + a) : a + a;
 }
 
 inline double twice(double a)
 {
-    return held(a + a);
+    return ZANDREL_HOLD_PRODUCTS ? held(a + a) : a + a;
 }
 
 ZANDREL_FLOAT_CODE_END

@@ -19,7 +19,9 @@
 
 ZANDREL_FLOAT_CODE_BEGIN
 
-using zandrel::product;
+// No product here is added to anything, so none can be fused
+// (common/float_semantics.h): they stay plain, and the host's vector unit
+// forms them four at a time.
 
 namespace {
 
@@ -106,7 +108,7 @@ float ordered_minimum(const rolloff_table& table)
 // the product lowers one lane's minimum.
 void correct_entry(float* entry, float ratio, float* lane)
 {
-    const float p = product(*entry, ratio);
+    const float p = *entry * ratio;
     *entry = p;
     lower_minimum(lane, p);
 }
@@ -171,9 +173,9 @@ void scale_to_minimum(rolloff_table* table, float minimum)
         float* entries = table->plane[c];
         for (int k = 0; k < kWholeLaneEntries; k += kLanes)
             for (int l = 0; l < kLanes; ++l)
-                entries[k + l] = product(entries[k + l], factor);
+                entries[k + l] = entries[k + l] * factor;
         for (int k = kWholeLaneEntries; k < kModeEntries; ++k)
-            entries[k] = product(entries[k], factor);
+            entries[k] = entries[k] * factor;
     }
 }
 

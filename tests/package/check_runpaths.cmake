@@ -7,7 +7,10 @@ file(GLOB_RECURSE candidates LIST_DIRECTORIES false "${DIR}/*")
 set(checked 0)
 set(bad "")
 foreach(file IN LISTS candidates)
-  if(IS_SYMLINK "${file}" OR file MATCHES "/CMakeFiles/|\\.(o|a|txt|cmake|json|log|h|cpp|c)$")
+  # The package tests' own folders are other trees, written while this runs.
+  string(FIND "${file}" "${DIR}/tests/package/" in_package_tests)
+  if(IS_SYMLINK "${file}" OR NOT EXISTS "${file}" OR file MATCHES "/CMakeFiles/|\\.(o|a|txt|cmake|json|log|h|cpp|c)$"
+     OR in_package_tests EQUAL 0)
     continue()
   endif()
   file(READ "${file}" magic LIMIT 4 HEX)
