@@ -32,9 +32,10 @@ command -v npm >/dev/null || ensure_packages npm
 
 jobs=${ZANDREL_JOBS:-$(nproc)}
 # The softfp leg's cross compiler, Android.bp's formatter, the man page and
-# the Debian package's tools.
+# the Debian packages' tools (lintian checks them), and the objdump of the
+# Android tree's clang, with which the ARM ELF check also runs.
 ensure_packages g++-arm-linux-gnueabi libc6-dev-armel-cross blueprint-tools help2man \
-  dpkg-dev file pkgconf lintian
+  dpkg-dev file pkgconf lintian llvm-14
 legs=(host armhf softfp clang-arm hostile-clang-arm hostile-gcc-arm)
 for preset in "${legs[@]}"; do
   echo "== ${preset}: configure, build, test"
