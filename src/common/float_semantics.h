@@ -7,21 +7,20 @@
 // vectoriser) are a second line; a vendor tree's global flags can undo
 // them, these cannot be undone:
 //
-//   contraction   zandrel::product() hands every product that an addition
-//                 or subtraction takes on through an empty asm that holds
-//                 it in a floating-point register: the multiply-add the
-//                 compiler would fuse is no longer one expression, whatever
-//                 -ffp-contract says; zandrel::twice() does so for a + a,
-//                 which GCC turns into a product. That is clang's way:
-//                 under -ffp-contract=fast it fuses in the back end, past
+//   contraction   every product that an addition or subtraction takes is
+//                 a zandrel::product(), and a + a a zandrel::twice() (GCC
+//                 turns a + a into a product). With clang each goes on
+//                 through an empty asm that holds it in a floating-point
+//                 register, so no multiply-add is left to fuse: under
+//                 -ffp-contract=fast clang fuses in the back end, past
 //                 `#pragma STDC FP_CONTRACT OFF` and `#pragma clang fp
 //                 contract(off)`, and no macro tells the mode. GCC honours
 //                 `#pragma GCC optimize ("fp-contract=off")`, which
 //                 ZANDREL_FLOAT_CODE_BEGIN / _END give every function
-//                 between them, and there the products stay plain (the
-//                 barrier would also keep GCC from VFP's vmla, which is
-//                 not fused). A product that nothing is added to cannot be
-//                 fused and stays plain with either compiler (the host's
+//                 between them; there the products stay plain (an asm
+//                 would also cost GCC VFP's vmla, which rounds the product
+//                 first and is not fused). A product that nothing is added
+//                 to cannot be fused and is written plainly (the host's
 //                 vector unit forms those four at a time).
 //   NEON          on 32-bit ARM the NEON unit flushes subnormals to zero
 //                 and gives the default NaN. ZANDREL_FLOAT_CODE_BEGIN /
