@@ -17,14 +17,8 @@ cmake --build --preset host -j 4 --target zandrel-inspect zandrel-make-lot >/dev
 out=build/lot-bench
 mkdir -p "${out}"
 
-lot() { # lot N: a folder with N units, and its list beside it
-  local dir="${out}/lot-$1"
-  if [[ ! -f "${dir}.list" ]]; then
-    rm -rf "${dir}" && mkdir -p "${dir}"
-    "${make_lot}" "${dir}" "$1"
-  fi
-  echo "${dir}"
-}
+# shellcheck source=bench/lot_folder.sh
+source bench/lot_folder.sh
 
 # run LABEL N ARGS...: one run, printing peak resident memory and wall time.
 run() {

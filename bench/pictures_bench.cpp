@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "parallel_for.h"
 #include "plot/canvas.h"
 #include "plot/heatmap.h"
 #include "plot/png_encode.h"
+#include "worker_pool.h"
 
 namespace {
 

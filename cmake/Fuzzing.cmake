@@ -6,7 +6,7 @@
 # zandrel_fuzz_instrument(TARGET [POINTER_CHECKS_OFF]) for code under test
 # and zandrel_fuzz_sanitize(TARGET) for the harnesses' own libraries;
 # without ZANDREL_BUILD_FUZZ both do nothing. src/ instruments the
-# plug-in's objects, tools/inspect the dump reader, platform/host_model is
+# plug-in's objects, tools/inspect/input the dump reader, platform/host_model is
 # sanitized (its guarded memory poisons the host's bytes only when built
 # with AddressSanitizer), and fuzz/ builds the harnesses with
 # ZANDREL_FUZZ_HARNESS_FLAGS.

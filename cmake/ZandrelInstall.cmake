@@ -185,8 +185,9 @@ if(TARGET zandrel-inspect)
     BUILD_WITH_INSTALL_RPATH ON
     INSTALL_RPATH_USE_LINK_PATH OFF)
   # The one folder where the tool looks for the plug-in, relative to its
-  # own; the build tree mirrors it beside the built tool.
-  target_compile_definitions(zandrel-inspect PRIVATE
+  # own (the code that looks is in zandrel_inspect_unit); the build tree
+  # mirrors it beside the built tool.
+  target_compile_definitions(zandrel_inspect_unit PRIVATE
     ZANDREL_INSPECT_PLUGIN_INSTALLED="${plugindir_from_bindir}")
   get_target_property(zandrel_tool_dir zandrel-inspect BINARY_DIR)
   zandrel_link_imports(${zandrel_tool_dir}/${plugindir_from_bindir} PLUGIN)

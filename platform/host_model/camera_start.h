@@ -22,8 +22,11 @@
 
 #include "field_writes.h"
 #include "log_capture.h"
-#include "lsc/lsc_internal.h"
 #include "zandrel_eeprom.h"
+
+// The plug-in's lens-shading working tables (its private lsc_internal.h):
+// only a program that links the plug-in's objects looks inside.
+struct zandrel_lsc_working_tables;
 
 namespace zandrel_host {
 
@@ -44,8 +47,9 @@ struct PluginOperations {
     PrepareWorkingTablesFn prepare_working_tables = nullptr;
 };
 
-struct CameraStartInput {
-    const std::vector<uint8_t>* image = nullptr; // >= EEPROM_MIN_SIZE bytes
+// How the host is set up for a start, apart from its records: the tool
+// takes these from its command line and hands them on whole.
+struct StartSettings {
     uint8_t crc_flags = 0;
     // The host's configured actuator name (none: the host answers null),
     // set for the start and cleared after it unless configure_actuator is
@@ -60,13 +64,31 @@ struct CameraStartInput {
     bool guard_pages = true;
     int32_t width = 0;
     int32_t height = 0;
+    // A host calls slots 3, 4 and 5 only for the items offered; with this
+    // set, all of them are called.
+    bool call_all = false;
+};
+
+struct CameraStartInput : StartSettings {
+    const std::vector<uint8_t>* image = nullptr; // >= EEPROM_MIN_SIZE bytes
     // The host's lens-shading tuning record, >= LSC_TUNE_MIN_SIZE bytes.
     // Null: the host's default record for the module's maker (lsc_model.h),
     // chosen as the plug-in's zandrel_check_module_info identifies it.
     const std::vector<uint8_t>* lsc_record = nullptr;
-    // A host calls slots 3, 4 and 5 only for the items offered; with this
-    // set, all of them are called.
-    bool call_all = false;
+    // A word written as the host's filler reads as left alone. True: the
+    // operations that may write the autofocus record (the field table's)
+    // run once more after the start, on records filled with
+    // kSecondHostPattern, and af_written also holds for a word that
+    // differs from the filler there. Their lines and host queries then
+    // happen twice; the result's traces and log are the start's own.
+    bool second_fill_for_af_words = false;
+    // False: inside the fields an operation may write (on any path), each
+    // field that changed is one run of OperationTrace::written from its
+    // first changed byte to its last; changes elsewhere stay exact. For a
+    // caller that needs only whether a field was written: lens shading
+    // rewrites some 7 000 floats, most as two runs around an unchanged
+    // exponent byte.
+    bool exact_field_runs = true;
 };
 
 // One operation called: what it logged, how often it asked the host for
@@ -99,6 +121,10 @@ struct CameraStartResult {
     float wb_ratio3;
     uint16_t af_before[9]; // the nine words from af_module_id on: the host's pattern
     uint16_t af_after[9];
+    // Which of them an operation wrote: af_after differs from the filler,
+    // or, with second_fill_for_af_words, the word after the second run
+    // differs from the other filler.
+    bool af_written[9];
     float golden_arrays[3][WB_RATIO_ENTRIES]; // golden_wb1, golden_wb2, golden_wb3
     bool golden_written = false;
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "linked_plugin.h"
 
+#include "lsc/lsc_internal.h"
+
 namespace zandrel_host {
 
 PluginOperations linked_plugin()

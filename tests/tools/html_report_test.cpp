@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "html_pages.h"
-#include "html_text.h"
 #include "plot/canvas.h"
 #include "plot/histogram.h"
+#include "report/html_pages.h"
+#include "report/html_text.h"
 #include "tool_runner.h"
 
 namespace {

@@ -292,8 +292,11 @@ for frame in (csv, jsonl):
     assert pd.isna(frame["wb_ratio1"][2]) and pd.isna(frame["maker_id"][2])
     assert abs(frame["wb_ratio1"][0] - 0.576068401) < 1e-9
     assert frame["maker_id"][0] == 0x4F
-    assert set(frame["schema_version"]) == {1}
+    assert set(frame["schema_version"]) == {2}
     assert len(frame["sha256"][0]) == 64
+    # Every row, the error unit's too, names the limits it was judged by.
+    assert set(frame["limits"]) == {"built-in default limits"}, set(frame["limits"])
+    assert len(set(frame["limits_sha256"])) == 1 and len(frame["limits_sha256"][0]) == 64
 print("loaded")
 )");
     const std::string command = "/usr/bin/python3 " + dir.file("check.py") + " '" + dir.file("lot.csv") + "' '" +
@@ -318,6 +321,14 @@ const InputCase kInputs[] = {
      {"@/lot/a.bin", "@/lot/b/1.bin"}},
     {"an image on standard input", {"@/lot/a.bin", "-"}, "<hex>", {"@/lot/a.bin", "-"}},
     {"list from a pipe, read once", {"--files-from", "@/list.fifo"}, "", {"@/lot/b/2.hex", "@/lot/a.bin"}},
+    // The folder also holds .git/c.bin, .DS_Store, README.txt, notes/plot.png
+    // and a link to the folder b: none is a unit by default.
+    {"hidden files and folders walked with --hidden", {"--hidden", "@/lot"}, "",
+     {"@/lot/.git/c.bin", "@/lot/a.bin", "@/lot/b/1.bin", "@/lot/b/2.hex"}},
+    {"a glob takes only the files it matches", {"--glob", "*.hex", "@/lot"}, "", {"@/lot/b/2.hex"}},
+    {"a '!' glob leaves a folder out", {"-g", "!b", "@/lot"}, "", {"@/lot/a.bin"}},
+    {"the last glob that matches decides", {"-g", "*.bin", "-g", "!b/*", "@/lot"}, "", {"@/lot/a.bin"}},
+    {"a named file is an input whatever the globs", {"-g", "*.hex", "@/lot/a.bin"}, "", {"@/lot/a.bin"}},
 };
 
 TEST(InspectLot, InputsFromFoldersListsAndStandardInput)
@@ -330,6 +341,14 @@ TEST(InspectLot, InputsFromFoldersListsAndStandardInput)
         write_bytes(dir.file("lot/b/1.bin"), sample(Maker::Velta, 1));
         write_text(dir.file("lot/b/2.hex"), plain_hex(sample(Maker::Qorin, 2)));
         write_bytes(dir.file("lot/a.bin"), sample(Maker::Qorin, 1));
+        // What lies beside the images in a real lot folder.
+        mkdir(dir.file("lot/.git").c_str(), 0755);
+        mkdir(dir.file("lot/notes").c_str(), 0755);
+        write_bytes(dir.file("lot/.git/c.bin"), sample(Maker::Velta, 2));
+        write_text(dir.file("lot/.DS_Store"), std::string("\0\0\0\x01" "Bud1", 8) + std::string(6140, '\0'));
+        write_text(dir.file("lot/README.txt"), "Lot 7 from line 3, dumped with xxd -p\n");
+        write_text(dir.file("lot/notes/plot.png"), "\x89PNG\r\n\x1A\n" + std::string(9000, 'x'));
+        symlink("b", dir.file("lot/b-again").c_str());
         write_text(dir.file("list.txt"), expand("@/lot/b/2.hex\r\n\r\n@/lot/a.bin\r\n", dir));
         // A named pipe that a child fills with the list once.
         mkfifo(dir.file("list.fifo").c_str(), 0600);
@@ -366,6 +385,125 @@ TEST(InspectLot, InputsFromFoldersListsAndStandardInput)
             waitpid(writer, nullptr, 0);
         }
     }
+}
+
+// A stray file is passed over with one note; the lot's exit status is its
+// units' own.
+TEST(InspectLot, FilesThatAreNoImageArePassedOverWithOneNote)
+{
+    TempDir dir;
+    mkdir(dir.file("lot").c_str(), 0755);
+    write_bytes(dir.file("lot/a.bin"), sample(Maker::Qorin, 1));
+    write_text(dir.file("lot/README.txt"), "Lot 7 from line 3\n");
+    write_text(dir.file("lot/lot.csv"), "schema_version,tool_version,file\n1,x,a.bin\n");
+    const ToolRun run = run_tool({"--report", "summary", dir.file("lot")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "zandrel-inspect: note: 2 files in the folders are no EEPROM image and were passed over: " +
+                           dir.file("lot/README.txt") + " (text, not a dump), " + dir.file("lot/lot.csv") +
+                           " (text, not a dump); name a file to inspect it as a unit\n");
+    EXPECT_NE(run.out.find("1 units: 1 pass"), std::string::npos) << run.out;
+    // Named, the same file is a unit, and an error.
+    const ToolRun named = run_tool({"--report", "none", dir.file("lot/a.bin"), dir.file("lot/README.txt")});
+    EXPECT_EQ(named.status, 1);
+    EXPECT_NE(named.err.find(dir.file("lot/README.txt") + ": hex text line 1"), std::string::npos) << named.err;
+}
+
+TEST(InspectLot, DanglingLinkIsAnErrorUnit)
+{
+    TempDir dir;
+    mkdir(dir.file("lot").c_str(), 0755);
+    write_bytes(dir.file("lot/a.bin"), sample(Maker::Qorin, 1));
+    symlink("gone.bin", dir.file("lot/b.bin").c_str());
+    const ToolRun run = run_tool({"--report", "none", "--jsonl", dir.file("lot.jsonl"), dir.file("lot")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "zandrel-inspect: " + dir.file("lot/b.bin") +
+                           ": is a symbolic link to 'gone.bin', which does not exist\n");
+    const std::vector<json> rows = read_jsonl(dir.file("lot.jsonl"));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1]["file"], dir.file("lot/b.bin"));
+    EXPECT_EQ(rows[1]["verdict"], "error");
+}
+
+// The same EEPROM as a raw image and as a hex dump: one image, two files.
+TEST(InspectLot, UnitsWithTheSameImageAreNamedAsDuplicates)
+{
+    TempDir dir;
+    write_bytes(dir.file("a.bin"), sample(Maker::Qorin, 1));
+    write_text(dir.file("a.hex"), plain_hex(sample(Maker::Qorin, 1)));
+    write_bytes(dir.file("c.bin"), sample(Maker::Velta, 1));
+    const ToolRun run = run_tool({"--report", "summary", "--jsonl", dir.file("lot.jsonl"), "--csv", dir.file("lot.csv"),
+                                  dir.file("a.bin"), dir.file("a.hex"), dir.file("c.bin")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::vector<json> rows = read_jsonl(dir.file("lot.jsonl"));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_NE(rows[0]["sha256"], rows[1]["sha256"]);
+    EXPECT_EQ(rows[0]["image_sha256"], rows[1]["image_sha256"]);
+    EXPECT_NE(rows[0]["image_sha256"], rows[2]["image_sha256"]);
+    EXPECT_TRUE(rows[0]["duplicate_of"].is_null());
+    EXPECT_EQ(rows[1]["duplicate_of"], dir.file("a.bin"));
+    EXPECT_TRUE(rows[2]["duplicate_of"].is_null());
+    EXPECT_NE(rows[1]["warnings"].get<std::string>().find("the same EEPROM image as " + dir.file("a.bin")),
+              std::string::npos);
+    const std::string csv = text_of(read_bytes(dir.file("lot.csv")));
+    EXPECT_EQ(csv.rfind("schema_version,tool_version,file,sha256,image_sha256,duplicate_of,", 0), 0u) << csv;
+    EXPECT_NE(csv.find("," + dir.file("a.bin") + ","), std::string::npos);
+    EXPECT_NE(run.out.find("1 unit repeats the image of an earlier one (duplicate_of): " + dir.file("a.hex") + " = " +
+                           dir.file("a.bin")),
+              std::string::npos)
+        << run.out;
+}
+
+// A list names files: "-" in it is the file of that name, and a file that
+// is no list ends the run with its line instead of filling memory.
+TEST(InspectLot, ListLinesAreFileNamesOfBoundedLength)
+{
+    static const struct {
+        const char* name;
+        std::string list; // "" for /dev/zero
+        const char* error;
+    } kCases[] = {
+        {"'-' is a file name", "-\n", "./-: cannot open: No such file or directory"},
+        {"a line beyond the bound", std::string(70000, 'a') + "\n",
+         "line 1 is longer than 65536 bytes: this is no list of file names, one a line"},
+        {"NUL-separated names", std::string("a.bin\0b.bin\0", 12),
+         "line 1 holds a NUL byte: the list names one file a line (find -print, not -print0)"},
+        {"/dev/zero", "", "line 1 holds a NUL byte"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        write_text(dir.file("list"), c.list);
+        // Standard input holds an image, which a '-' must not read.
+        write_bytes(dir.file("stdin.bin"), sample(Maker::Qorin, 1));
+        ToolIo io;
+        io.stdin_path = dir.file("stdin.bin");
+        const std::string list = c.list.empty() ? "/dev/zero" : dir.file("list");
+        const ToolRun run = run_tool({"--report", "none", "--files-from", list}, io);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+    }
+}
+
+// [image] bytes: every image must be the part's size, in any format.
+TEST(InspectLot, ImageSizeFromTheLimitsIsCheckedInEveryFormat)
+{
+    TempDir dir;
+    write_text(dir.file("limits.toml"), "[image]\nbytes = 16384\n");
+    write_bytes(dir.file("a.bin"), sample(Maker::Qorin, 1));
+    write_text(dir.file("a.hex"), plain_hex(sample(Maker::Qorin, 1)));
+    const ToolRun run =
+        run_tool({"--limits", dir.file("limits.toml"), "--report", "none", dir.file("a.bin"), dir.file("a.hex")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "zandrel-inspect: " + dir.file("a.bin") +
+                           ": image is 8192 bytes long (raw binary), not the 16384 bytes of the part ([image] bytes of "
+                           "the limits)\nzandrel-inspect: " +
+                           dir.file("a.hex") +
+                           ": image is 8192 bytes long (hex text), not the 16384 bytes of the part ([image] bytes of "
+                           "the limits)\n");
+    write_text(dir.file("limits.toml"), "[image]\nbytes = 8192\n");
+    EXPECT_EQ(run_tool({"--limits", dir.file("limits.toml"), "--report", "none", dir.file("a.bin"), dir.file("a.hex")})
+                  .status,
+              0);
 }
 
 TEST(InspectLot, StandardInputIsReadOnce)
@@ -463,26 +601,49 @@ struct LimitsCase {
     const char* name;
     std::string toml;
     int status;
-    const char* message; // on standard error, or the failed limit in the row
+    const char* message; // on standard error after the file's name, or the failed limit in the row
 };
 
 const LimitsCase kLimits[] = {
     {"tightened: the sample fails", "[figures.wb_ratio1]\nmax = 0.5\nreason = \"tight\"\n", 3,
      "wb_ratio1 0.5761 above 0.5"},
-    {"no limits at all: everything passes", "", 0, ""},
+    {"an empty file: the built-in limits, which the sample passes", "", 0, ""},
     {"a kind that is not required", "[required]\nkinds = [\"MODULE_VELTA\"]\n", 3,
      "kind MODULE_QORIN is not one required"},
-    {"unknown figure", "[figures.wb_ratio9]\nmin = 1\n", 1, "[figures.wb_ratio9] is not a per-unit figure"},
-    {"min above max", "[figures.wb_ratio1]\nmin = 2\nmax = 1\n", 1, "[figures.wb_ratio1] min 2 is above max 1"},
-    {"unknown key", "[figures.wb_ratio1]\nminimum = 2\n", 1, "[figures.wb_ratio1] unknown key 'minimum'"},
-    {"unknown section", "[limit]\n", 1, "unknown section [limit]"},
-    {"unknown item", "[required]\nitems = [\"awb\"]\n", 1, "[required] items: 'awb' is not af, wb or lsc"},
-    {"k not above 0", "[outliers]\nmad_k = 0\n", 1, "[outliers] mad_k must be a number above 0"},
+    {"unknown figure", "[figures.wb_ratio9]\nmin = 1\n", 2, "line 1: [figures.wb_ratio9] is not a per-unit figure"},
+    {"min above max", "[figures.wb_ratio1]\nmin = 2\nmax = 1\n", 2, "line 1: [figures.wb_ratio1] min 2 is above max 1"},
+    {"unknown key", "[figures.wb_ratio1]\nminimum = 2\n", 2, "line 2: [figures.wb_ratio1] unknown key 'minimum'"},
+    {"unknown section", "[limit]\n", 2, "line 1: unknown section [limit]"},
+    {"unknown item", "[required]\nitems = [\"awb\"]\n", 2, "line 2: [required] items: 'awb' is not af, wb or lsc"},
+    {"k not above 0", "[outliers]\nmad_k = 0\n", 2, "line 2: [outliers] mad_k must be a finite number above 0"},
     {"channel names", "[channels]\nnames = [\"R\", \"Gr\", \"Gb\", \"B\"]\n", 0, ""},
-    {"three channel names", "[channels]\nnames = [\"R\", \"G\", \"B\"]\n", 1,
-     "[channels] names must name all 4 planes, in EEPROM order"},
-    {"an empty channel name", "[channels]\nnames = [\"R\", \"\", \"Gb\", \"B\"]\n", 1,
-     "[channels] names: a plane's name is empty"},
+    {"three channel names", "[channels]\nnames = [\"R\", \"G\", \"B\"]\n", 2,
+     "line 2: [channels] names must name all 4 planes, in EEPROM order"},
+    {"an empty channel name", "[channels]\nnames = [\"R\", \"\", \"Gb\", \"B\"]\n", 2,
+     "line 2: [channels] names: a plane's name is empty"},
+    // Typing errors outside [figures.NAME], each of which once passed in
+    // silence (a misspelt items let a unit without white balance pass).
+    {"items misspelt", "[required]\nitem = [\"af\"]\n", 2, "line 2: [required] unknown key 'item' (expected kinds, items)"},
+    {"mad_k misspelt", "# k\n[outliers]\nmadk = 3\n", 2, "line 3: [outliers] unknown key 'madk' (expected mad_k)"},
+    {"names misspelt", "[channels]\nname = [\"R\"]\n", 2, "line 2: [channels] unknown key 'name' (expected names)"},
+    {"figures a value", "figures = 1\n", 2, "line 1: figures must be a section"},
+    {"required a value", "\nrequired = 1\n", 2, "line 2: required must be a section"},
+    {"an array of outlier tables", "[[outliers]]\nmad_k = 2\n", 2, "line 1: outliers must be a section"},
+    {"a figure a value", "[figures]\nwb_ratio1 = 3\n", 2, "line 2: figures.wb_ratio1 must be a section"},
+    {"k infinite", "[outliers]\nmad_k = inf\n", 2, "line 2: [outliers] mad_k must be a finite number above 0"},
+    {"k a string", "[outliers]\nmad_k = \"5\"\n", 2, "line 2: [outliers] mad_k must be a finite number above 0"},
+    {"a bound a string", "[figures.wb_ratio1]\nmin = \"0.3\"\n", 2, "line 2: [figures.wb_ratio1] min must be a number"},
+    {"a bound not a number", "[figures.wb_ratio1]\nmax = nan\n", 2, "line 2: [figures.wb_ratio1] max must be a number"},
+    {"a reason not text", "[figures.wb_ratio1]\nreason = 3\n", 2, "line 2: [figures.wb_ratio1] reason must be a string"},
+    {"kinds not a list", "[required]\nkinds = \"MODULE_QORIN\"\n", 2,
+     "line 2: [required] kinds must be an array of strings"},
+    {"a kind unknown", "[required]\nkinds = [\"MODULE_QORIN\", \"QORIN\"]\n", 2,
+     "line 2: [required] kinds: 'QORIN' is not MODULE_QORIN, MODULE_VELTA or MODULE_NOT_SUPPORTED"},
+    {"the part's size", "[image]\nbytes = 8192\n", 0, ""},
+    {"a part smaller than the plug-in reads", "[image]\nbytes = 4096\n", 2,
+     "line 2: [image] bytes, the size of the part, must be an integer from 4288 to 16777216"},
+    {"the part's size not an integer", "[image]\nbytes = 8192.0\n", 2, "line 2: [image] bytes, the size of the part"},
+    {"a misspelt key of [image]", "[image]\nbyte = 8192\n", 2, "line 2: [image] unknown key 'byte' (expected bytes)"},
 };
 
 TEST(InspectLot, LimitsFileDecidesTheVerdict)
@@ -494,14 +655,163 @@ TEST(InspectLot, LimitsFileDecidesTheVerdict)
         const ToolRun run = run_tool({"--limits", dir.file("limits.toml"), "--report", "none", "--jsonl",
                                       dir.file("lot.jsonl"), sample_path("qorin.bin")});
         EXPECT_EQ(run.status, c.status) << run.err;
-        if (c.status == 1) {
+        if (c.status == 2) {
             EXPECT_EQ(run.err.rfind("zandrel-inspect: " + dir.file("limits.toml") + ": " + c.message, 0), 0u) << run.err;
             EXPECT_EQ(line_count(run.err), 1u);
+            EXPECT_EQ(dir.contents(), std::vector<std::string>{"limits.toml"});
             continue;
         }
         const std::vector<json> rows = read_jsonl(dir.file("lot.jsonl"));
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0]["failed_limits"], c.message);
+    }
+}
+
+std::vector<uint8_t> unknown_maker(std::vector<uint8_t> image)
+{
+    image[EEPROM_MAKER_ID_OFFSET] = 0x12;
+    return image;
+}
+
+struct LaidLimitsCase {
+    const char* name;
+    const char* toml; // null: no --limits
+    bool no_defaults;
+    std::vector<uint8_t> image;
+    int status;
+    const char* failed;     // a part of the row's failed_limits ("" for none)
+    const char* not_failed; // what must not be among them ("" for nothing)
+    const char* sources;    // the limits column, "@" for the test's folder
+};
+
+// A limits file is laid over the built-in limits: what it does not name
+// stays in force.
+TEST(InspectLot, BuiltInLimitsStayUnderALimitsFile)
+{
+    const std::vector<uint8_t> stranger = unknown_maker(sample(Maker::Qorin, 1));
+    const std::vector<uint8_t> erased = erased_lens_shading(sample(Maker::Qorin, 1));
+    const LaidLimitsCase cases[] = {
+        {"an empty file keeps [required]", "", false, stranger, 3, "kind MODULE_NOT_SUPPORTED is not one required", "",
+         "built-in default limits + @/limits.toml"},
+        {"one figure named keeps [required]", "[figures.wb_ratio1]\nmax = 1.0\n", false, stranger, 3,
+         "item lsc is not offered", "", "built-in default limits + @/limits.toml"},
+        {"one figure named keeps the other figures", "[figures.wb_ratio1]\nmax = 1.0\n", false, erased, 3,
+         "unit_falloff_ch0 1.0000 below 1.3", "", "built-in default limits + @/limits.toml"},
+        {"a figure named replaces its limit whole", "[figures.unit_falloff_ch0]\nmin = 0.5\n", false, erased, 3,
+         "unit_falloff_ch1 1.0000 below 1.3", "unit_falloff_ch0", "built-in default limits + @/limits.toml"},
+        {"an empty figure lifts its limit", "[figures.unit_falloff_ch0]\n", false, erased, 3,
+         "unit_falloff_ch1 1.0000 below 1.3", "unit_falloff_ch0", "built-in default limits + @/limits.toml"},
+        {"kinds replaced, items kept", "[required]\nkinds = [\"MODULE_NOT_SUPPORTED\"]\n", false, stranger, 3,
+         "item af is not offered", "kind ", "built-in default limits + @/limits.toml"},
+        {"no default limits and no file: nothing to fail", nullptr, true, stranger, 0, "", "", "none"},
+        {"no default limits: the file alone", "[figures.unit_falloff_ch0]\nmin = 1.3\n", true, erased, 3,
+         "unit_falloff_ch0 1.0000 below 1.3", "unit_falloff_ch1", "@/limits.toml"},
+    };
+    for (const LaidLimitsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        write_bytes(dir.file("unit.bin"), c.image);
+        std::vector<std::string> args = {"--report", "none", "--jsonl", dir.file("lot.jsonl"), dir.file("unit.bin")};
+        if (c.toml != nullptr) {
+            write_text(dir.file("limits.toml"), c.toml);
+            args.insert(args.begin(), {"--limits", dir.file("limits.toml")});
+        }
+        if (c.no_defaults)
+            args.insert(args.begin(), "--no-default-limits");
+        const ToolRun run = run_tool(args);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        const std::vector<json> rows = read_jsonl(dir.file("lot.jsonl"));
+        ASSERT_EQ(rows.size(), 1u);
+        const std::string failed = rows[0]["failed_limits"].get<std::string>();
+        EXPECT_NE(failed.find(c.failed), std::string::npos) << failed;
+        if (*c.not_failed != '\0') {
+            EXPECT_EQ(failed.find(c.not_failed), std::string::npos) << failed;
+        }
+        EXPECT_EQ(rows[0]["limits"], expand(c.sources, dir));
+    }
+}
+
+// Every output names the limits in force: their sources and the SHA-256 of
+// the limits themselves, so that two runs judged alike say so whatever
+// their files looked like.
+TEST(InspectLot, EveryOutputNamesTheLimitsInForce)
+{
+    TempDir dir;
+    write_text(dir.file("limits.toml"), "[figures.wb_ratio1]\nmax = 1.1\n");
+    const ToolRun run = run_tool({"--limits", dir.file("limits.toml"), "--report", "summary", "--csv", dir.file("lot.csv"),
+                                  "--jsonl", dir.file("lot.jsonl"), "--json", dir.file("lot.json"), "--html",
+                                  dir.file("html"), "--detail", dir.file("detail"), sample_path("qorin.bin"),
+                                  sample_path("velta.bin")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<json> rows = read_jsonl(dir.file("lot.jsonl"));
+    ASSERT_EQ(rows.size(), 2u);
+    const std::string sources = "built-in default limits + " + dir.file("limits.toml");
+    const std::string hash = rows[0]["limits_sha256"].get<std::string>();
+    EXPECT_EQ(hash.size(), 64u);
+    EXPECT_EQ(hash.find_first_not_of("0123456789abcdef"), std::string::npos) << hash;
+    for (const json& row : rows) {
+        EXPECT_EQ(row["limits"], sources);
+        EXPECT_EQ(row["limits_sha256"], hash);
+    }
+    const std::string csv = text_of(read_bytes(dir.file("lot.csv")));
+    EXPECT_NE(csv.substr(0, csv.find('\n')).find(",items,limits,limits_sha256,wb_ratio1,"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("," + sources + "," + hash + ","), std::string::npos) << csv;
+    EXPECT_NE(run.out.find("  limits: " + sources + ", sha256 " + hash + "\n"), std::string::npos) << run.out;
+    const json document = json::parse(read_bytes(dir.file("lot.json")));
+    EXPECT_EQ(document["limits"], json({{"sources", sources}, {"sha256", hash}}));
+    EXPECT_EQ(json::parse(read_bytes(dir.file("detail/000002-velta.json")))["limits"], document["limits"]);
+    const std::string index = text_of(read_bytes(dir.file("html/index.html")));
+    EXPECT_NE(index.find("<h1>zandrel-inspect lot report: 2 units, mode 4208x3120, crc_flags 0x1E, limits: " + sources +
+                         ", sha256 " + hash + "</h1>"),
+              std::string::npos);
+
+    // One unit has no summary: its report names the limits after its verdict.
+    const ToolRun one = run_tool({"--limits", dir.file("limits.toml"), sample_path("velta.bin")});
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_NE(one.out.find("verdict        pass\nlimits         " + sources + ", sha256 " + hash + "\n"),
+              std::string::npos)
+        << one.out;
+}
+
+// The hash is of the limits in force, not of the files' text.
+TEST(InspectLot, LimitsHashFollowsTheLimitsNotTheirText)
+{
+    static const struct {
+        const char* name;
+        const char* toml; // null: no --limits
+        bool same;        // as the built-in limits alone
+    } kCases[] = {
+        {"no file", nullptr, true},
+        {"an empty file", "", true},
+        {"a built-in limit restated, comments and another number form",
+         "# as built in\n[figures.infinity_pos1]\nmax = 1023.0\nmin = 1\n"
+         "reason = \"a 10-bit actuator code; 0 means not calibrated\"\n",
+         true},
+        {"a bound moved", "[figures.infinity_pos1]\nmin = 2\nmax = 1023\n"
+                          "reason = \"a 10-bit actuator code; 0 means not calibrated\"\n",
+         false},
+        {"a reason changed", "[figures.infinity_pos1]\nmin = 1\nmax = 1023\nreason = \"other\"\n", false},
+        {"another k", "[outliers]\nmad_k = 6\n", false},
+        {"the kinds in another order", "[required]\nkinds = [\"MODULE_VELTA\", \"MODULE_QORIN\"]\n", true},
+        {"a kind fewer", "[required]\nkinds = [\"MODULE_QORIN\"]\n", false},
+        {"the items in another order, as the failed limits will be", "[required]\nitems = [\"wb\", \"af\", \"lsc\"]\n",
+         false},
+    };
+    std::string built_in;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::vector<std::string> args = {"--report", "none", "--jsonl", dir.file("lot.jsonl"), sample_path("qorin.bin")};
+        if (c.toml != nullptr) {
+            write_text(dir.file("limits.toml"), c.toml);
+            args.insert(args.begin(), {"--limits", dir.file("limits.toml")});
+        }
+        const ToolRun run = run_tool(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string hash = read_jsonl(dir.file("lot.jsonl"))[0]["limits_sha256"].get<std::string>();
+        if (built_in.empty())
+            built_in = hash;
+        EXPECT_EQ(hash == built_in, c.same) << hash;
     }
 }
 
@@ -550,6 +860,35 @@ TEST(InspectLot, DetailHoldsEachUnitAndTheHostRecordOnce)
     EXPECT_EQ(record["rolloff_before"], all["units"][1]["lens_shading"]["rolloff_before"]);
     // Compact, without the host's tables: at most half of the unit's entry.
     EXPECT_LT(2 * detail_bytes.size(), all["units"][1].dump(1).size());
+}
+
+// A given record is filed as the given one whatever its file is called,
+// even a name that reads like the built-in record's description (as the
+// name was once read back from it).
+TEST(InspectLot, GivenRecordIsFiledAsGivenWhateverItsName)
+{
+    static const char* const kNames[] = {"record.bin", "built in QORIN.bin",
+                                         "built in, VELTA lens model: golden table and twelve rolloff tables"};
+    const std::vector<uint8_t> record = zandrel_host::make_lsc_record(Maker::Velta);
+    for (const char* name : kNames) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        write_bytes(dir.file(name), record);
+        ToolIo here;
+        here.cwd = dir.path();
+        const ToolRun run =
+            run_tool({"--report", "none", "--lsc-record", name, "--detail", "detail", sample_path("qorin.bin")}, here);
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::vector<std::string> files = dir.contents();
+        std::vector<std::string> expected = {name, "detail", "detail/000001-qorin.json", "detail/host-record-given.json"};
+        std::sort(files.begin(), files.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(files, expected);
+        const json detail = json::parse(read_bytes(dir.file("detail/000001-qorin.json")));
+        EXPECT_EQ(detail["host_record"], "host-record-given.json");
+        const json given = json::parse(read_bytes(dir.file("detail/host-record-given.json")));
+        EXPECT_EQ(given["lsc_record"], std::string(name) + " (" + std::to_string(record.size()) + " bytes)");
+    }
 }
 
 TEST(InspectLot, ReportModesChooseWhatStandardOutputShows)

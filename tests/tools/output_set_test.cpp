@@ -19,13 +19,13 @@
 #include <thread>
 #include <vector>
 
-#include "cleanup_registry.h"
-#include "input_files.h"
-#include "message_text.h"
-#include "output_set.h"
-#include "plugin_file_check.h"
+#include "files/cleanup_registry.h"
+#include "files/output_set.h"
+#include "files/unit_names.h"
+#include "input/read_input.h"
+#include "text/message_text.h"
 #include "tool_runner.h"
-#include "unit_names.h"
+#include "unit/plugin_file_check.h"
 
 namespace zandrel_inspect {
 namespace {

@@ -12,7 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include "parallel_for.h"
 #include "picture_decode.h"
 #include "plot/axes.h"
 #include "plot/canvas.h"
@@ -20,8 +19,9 @@
 #include "plot/heatmap.h"
 #include "plot/histogram.h"
 #include "plot/line_plot.h"
-#include "plot/scatter.h"
 #include "plot/png_encode.h"
+#include "plot/scatter.h"
+#include "worker_pool.h"
 
 namespace {
 

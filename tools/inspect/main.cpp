@@ -12,26 +12,27 @@
 #include <string>
 #include <vector>
 
-#include "analysis.h"
-#include "cleanup_registry.h"
-#include "input_files.h"
-#include "html_report.h"
-#include "json_report.h"
-#include "lot_view.h"
-#include "lot_views.h"
-#include "lot.h"
-#include "message_text.h"
+#include "files/cleanup_registry.h"
+#include "files/output_set.h"
+#include "files/unit_names.h"
+#include "input/read_input.h"
+#include "lot_run.h"
 #include "options.h"
-#include "parallel_for.h"
-#include "output_set.h"
-#include "plugin_host.h"
-#include "plugin_identity.h"
-#include "report.h"
-#include "summary.h"
-#include "text_format.h"
 #include "plot/canvas.h"
-#include "unit_names.h"
-#include "views.h"
+#include "report/html_report.h"
+#include "report/json_report.h"
+#include "report/lot_pictures.h"
+#include "report/lot_table.h"
+#include "report/rows.h"
+#include "report/summary.h"
+#include "report/text_report.h"
+#include "report/unit_pictures.h"
+#include "text/message_text.h"
+#include "text/text_format.h"
+#include "unit/plugin_host.h"
+#include "unit/plugin_identity.h"
+#include "unit/unit_result.h"
+#include "worker_pool.h"
 
 namespace zandrel_inspect {
 namespace {
@@ -70,11 +71,6 @@ int commit_with_report(OutputSet& outputs, const std::string& report)
     return kExitOk;
 }
 
-const char* maker_name(Maker maker)
-{
-    return maker == Maker::Qorin ? "QORIN" : "VELTA";
-}
-
 int write_sample(const Options& o)
 {
     const std::vector<uint8_t> image = make_sample_image(*o.sample, o.seed);
@@ -85,7 +81,7 @@ int write_sample(const Options& o)
         return fail_file(o.output, error);
     file->write(image.data(), image.size());
     const std::string note = format("wrote %s: %zu-byte EEPROM image of a %s unit (maker id 0x%02X), seed %u\n",
-                                    shown_path(o.output).c_str(), image.size(), maker_name(*o.sample),
+                                    shown_path(o.output).c_str(), image.size(), maker_name(zandrel_host::kind_of(*o.sample)),
                                     image[EEPROM_MAKER_ID_OFFSET], o.seed);
     if (o.output != "-")
         return commit_with_report(outputs, note);
@@ -94,6 +90,14 @@ int write_sample(const Options& o)
         return fail(kExitBadFile, error);
     std::fputs(note.c_str(), stderr);
     return kExitOk;
+}
+
+// "zandrel-inspect 1.0 (lot schema 1)\nplug-in PATH\nbuild id HEX\n".
+std::string version_text(const Plugin& plugin)
+{
+    const std::string id = loaded_build_id(plugin);
+    return std::string("zandrel-inspect ") + kToolVersion + " (lot schema " + std::to_string(kLotSchemaVersion) +
+           ")\nplug-in " + plugin.path + "\nbuild id " + (id.empty() ? "(none)" : id) + "\n";
 }
 
 int print_version(const Options& o)
@@ -242,9 +246,10 @@ int inspect(const Options& o)
     if (o.html_dir) {
         HtmlReportSettings html;
         html.dir = *o.html_dir;
-        html.title = format("zandrel-inspect lot report: %zu unit%s, mode %dx%d, crc_flags 0x%02X, limits: %s",
-                            view.units.size(), view.units.size() == 1 ? "" : "s", o.width, o.height, o.crc_flags,
-                            lot.limits.source.c_str());
+        html.title = format("zandrel-inspect lot report: %zu unit%s, mode %dx%d, crc_flags 0x%02X, limits: %s, "
+                            "sha256 %s",
+                            view.units.size(), view.units.size() == 1 ? "" : "s", o.start.width, o.start.height,
+                            o.start.crc_flags, lot.in_force.sources.c_str(), lot.in_force.sha256.c_str());
         html.views = views;
         html.jobs = o.jobs;
         std::string failed_path;
@@ -257,6 +262,7 @@ int inspect(const Options& o)
         nlohmann::ordered_json document;
         document["tool"] = "zandrel-inspect";
         document["plugin"] = plugin.path;
+        document["limits"] = json_limits(lot.in_force);
         document["units"] = nlohmann::ordered_json::array();
         for (size_t k = 0; k < lot.kept.size(); ++k) {
             const UnitResult& u = lot.kept[k];

@@ -6,7 +6,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <thread>
+
+#include "usable_cpus.h"
 
 namespace zandrel_inspect {
 
@@ -45,14 +46,16 @@ FILE (one path a line, '-' for standard input) and '-' for one image on
 standard input. An input that cannot be read or parsed becomes a unit with
 status error in every output; the run goes on.
 
-Every unit is judged against the limits (--limits FILE, TOML; by default the
-built-in limits/default.toml): pass, fail (each failed figure with its value
-and limit) or error. --csv and --jsonl write one row per unit as units
-complete, in input order; a value that is not finite is an empty CSV field
-and a JSON null.
+Every unit is judged against the limits: pass, fail (each failed figure
+with its value and limit) or error. The built-in limits/default.toml always
+apply; --limits FILE (TOML) is laid over them figure by figure. Every output
+names the limits in force and their SHA-256. --csv and --jsonl write one row
+per unit as units complete, in input order; a value that is not finite is
+an empty CSV field and a JSON null.
 
 Exit status: 0 every unit passed, 1 an input could not be read or parsed or
-an output not written, 2 bad command line, 3 a unit failed its limits.
+an output not written, 2 bad command line or limits file,
+3 a unit failed its limits.
 
 Examples:
   zandrel-inspect samples/qorin.bin
@@ -130,7 +133,7 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv)
     app.add_option("--lsc-record", lsc_record,
                    "host lens-shading tuning record, raw, >= 62936 bytes (default: built from the lens model)")
         ->type_name("FILE");
-    app.add_flag("--all-slots", o.all_slots, "call slots 3, 4 and 5 even for items not offered");
+    app.add_flag("--all-slots", o.start.call_all, "call slots 3, 4 and 5 even for items not offered");
     app.add_option("--json", json, "write every figure and the full tables as JSON ('-': standard output)")
         ->type_name("FILE");
     app.add_option("--png", png_dir, "write heatmaps of the meshes, ratios and a corrected table")->type_name("DIR");
@@ -156,8 +159,17 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv)
     unsigned jobs = 0;
     app.add_option("--files-from", files_from, "read image paths from FILE, one a line ('-': standard input)")
         ->type_name("FILE");
-    app.add_option("--limits", limits_file, "limits of every figure, TOML (default: the built-in limits/default.toml)")
+    app.add_flag("--hidden", o.hidden, "walk files and folders whose name begins with '.' too");
+    app.add_option("-g,--glob", o.globs,
+                   "in folders, take only files matching GLOB, or with '!GLOB' leave out files and folders "
+                   "matching it; repeatable, the last that matches decides")
+        ->type_name("GLOB")
+        ->allow_extra_args(false);
+    app.add_option("--limits", limits_file,
+                   "limits laid over the built-in limits/default.toml, figure by figure (TOML)")
         ->type_name("FILE");
+    app.add_flag("--no-default-limits", o.no_default_limits,
+                 "start from no limits: only those of --limits apply");
     app.add_option("--csv", csv, "write one CSV row per unit ('-': standard output)")->type_name("FILE");
     app.add_option("--jsonl", jsonl, "write one JSON object per unit and line ('-': standard output)")
         ->type_name("FILE");
@@ -166,7 +178,7 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv)
     app.add_option("--report", report_text, "standard output: every report (default), the summary and the bad units, or nothing")
         ->type_name("full|summary|none")
         ->check(CLI::IsMember({"full", "summary", "none"}));
-    app.add_option("-j,--jobs", jobs, "units inspected and pictures drawn at once (default: every core)")
+    app.add_option("-j,--jobs", jobs, "units inspected and pictures drawn at once (default: the CPUs it may use)")
         ->type_name("N")
         ->check(CLI::Range(1u, 1024u));
     app.add_flag("--version", o.version, "print the tool's version and the plug-in it loads, and exit");
@@ -190,14 +202,14 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv)
         return parsed;
     };
     std::string error;
-    if (given("--crc-flags") && !parse_crc_flags(crc_text, o.crc_flags, error))
+    if (given("--crc-flags") && !parse_crc_flags(crc_text, o.start.crc_flags, error))
         return fail(error);
-    if (given("--mode") && !parse_mode(mode_text, o.width, o.height, error))
+    if (given("--mode") && !parse_mode(mode_text, o.start.width, o.start.height, error))
         return fail(error);
     if (given("--plugin"))
         o.plugin = plugin;
     if (given("--actuator"))
-        o.actuator = actuator;
+        o.start.actuator = actuator;
     if (given("--lsc-record"))
         o.lsc_record = lsc_record;
     if (given("--json"))
@@ -221,7 +233,7 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv)
         o.detail_dir = detail_dir;
     if (given("--report"))
         o.report = report_text == "none" ? ReportMode::None : report_text == "summary" ? ReportMode::Summary : ReportMode::Full;
-    o.jobs = given("--jobs") ? jobs : std::max(1u, std::thread::hardware_concurrency());
+    o.jobs = given("--jobs") ? jobs : usable_cpus();
     int to_stdout = 0;
     for (const std::optional<std::string>* out : {&o.json, &o.csv, &o.jsonl})
         to_stdout += *out && **out == "-";

@@ -1,4 +1,4 @@
-#include "cleanup_registry.h"
+#include "files/cleanup_registry.h"
 
 #include <signal.h>
 #include <unistd.h>

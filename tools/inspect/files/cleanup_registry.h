@@ -9,8 +9,8 @@
 // again (newest first, so inner folders go before the ones that hold them),
 // and then the process dies of that signal with its default action, so the
 // caller sees the usual status (130 for SIGINT in a shell).
-#ifndef ZANDREL_TOOLS_FILES_CLEANUP_REGISTRY_H
-#define ZANDREL_TOOLS_FILES_CLEANUP_REGISTRY_H
+#ifndef ZANDREL_INSPECT_FILES_CLEANUP_REGISTRY_H
+#define ZANDREL_INSPECT_FILES_CLEANUP_REGISTRY_H
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "output_set.h"
+#include "files/output_set.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -17,8 +17,8 @@
 #include <cstring>
 #include <set>
 
-#include "cleanup_registry.h"
-#include "message_text.h"
+#include "files/cleanup_registry.h"
+#include "text/message_text.h"
 
 namespace zandrel_inspect {
 

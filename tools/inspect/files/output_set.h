@@ -46,8 +46,8 @@
 // Threads: create() and make_folder() may be called from several threads,
 // and OutputFile::write() too (each call lands whole, never interleaved with
 // another). commit() and discard() run once every writer is done.
-#ifndef ZANDREL_TOOLS_FILES_OUTPUT_SET_H
-#define ZANDREL_TOOLS_FILES_OUTPUT_SET_H
+#ifndef ZANDREL_INSPECT_FILES_OUTPUT_SET_H
+#define ZANDREL_INSPECT_FILES_OUTPUT_SET_H
 
 #include <sys/types.h>
 

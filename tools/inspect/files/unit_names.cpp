@@ -1,4 +1,4 @@
-#include "unit_names.h"
+#include "files/unit_names.h"
 
 #include <algorithm>
 #include <set>

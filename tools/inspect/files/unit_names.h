@@ -9,8 +9,8 @@
 // "a.bin", "x/a.bin" and "a.bin-2" give "a.bin", "a.bin-3", "a.bin-2".
 // A name is cut to max_bytes (before the suffix, at a UTF-8 character
 // boundary), so that the longest file built from it still fits NAME_MAX.
-#ifndef ZANDREL_TOOLS_FILES_UNIT_NAMES_H
-#define ZANDREL_TOOLS_FILES_UNIT_NAMES_H
+#ifndef ZANDREL_INSPECT_FILES_UNIT_NAMES_H
+#define ZANDREL_INSPECT_FILES_UNIT_NAMES_H
 
 #include <cstddef>
 #include <string>

@@ -1,4 +1,4 @@
-#include "axes.h"
+#include "plot/axes.h"
 
 #include <cmath>
 #include <cstdio>

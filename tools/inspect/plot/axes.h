@@ -1,12 +1,12 @@
 // Axes of the line, bar and point plots: round tick values, the frame with
 // ticks, tick labels and an axis title with its unit on both axes.
-#ifndef ZANDREL_TOOLS_PLOT_AXES_H
-#define ZANDREL_TOOLS_PLOT_AXES_H
+#ifndef ZANDREL_INSPECT_PLOT_AXES_H
+#define ZANDREL_INSPECT_PLOT_AXES_H
 
 #include <string>
 #include <vector>
 
-#include "canvas.h"
+#include "plot/canvas.h"
 
 namespace zandrel_plot {
 

@@ -1,4 +1,4 @@
-#include "canvas.h"
+#include "plot/canvas.h"
 
 #include <cairo-svg.h>
 
@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <unordered_map>
 
-#include "fonts.h"
-#include "png_encode.h"
+#include "plot/fonts.h"
+#include "plot/png_encode.h"
 
 namespace zandrel_plot {
 

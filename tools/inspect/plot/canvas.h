@@ -6,8 +6,8 @@
 //
 // Coordinates are pixels from the top left corner; fonts are DejaVu Sans
 // (Debian's fonts-dejavu-core), sizes in pixels.
-#ifndef ZANDREL_TOOLS_PLOT_CANVAS_H
-#define ZANDREL_TOOLS_PLOT_CANVAS_H
+#ifndef ZANDREL_INSPECT_PLOT_CANVAS_H
+#define ZANDREL_INSPECT_PLOT_CANVAS_H
 
 #include <cairo.h>
 

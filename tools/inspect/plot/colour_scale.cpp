@@ -1,4 +1,4 @@
-#include "colour_scale.h"
+#include "plot/colour_scale.h"
 
 #include <algorithm>
 #include <cmath>

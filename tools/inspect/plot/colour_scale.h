@@ -1,10 +1,10 @@
 // Colour scales of the heatmaps: a sequential one (dark violet to yellow,
 // brightness rising with the value, so it reads the same in grey) and a
 // diverging one (blue, light grey, red) centred on a value such as 1.
-#ifndef ZANDREL_TOOLS_PLOT_COLOUR_SCALE_H
-#define ZANDREL_TOOLS_PLOT_COLOUR_SCALE_H
+#ifndef ZANDREL_INSPECT_PLOT_COLOUR_SCALE_H
+#define ZANDREL_INSPECT_PLOT_COLOUR_SCALE_H
 
-#include "canvas.h"
+#include "plot/canvas.h"
 
 namespace zandrel_plot {
 

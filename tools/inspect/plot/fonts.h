@@ -1,8 +1,8 @@
 // The typeface of the pictures, DejaVu Sans, with one FreeType face per
 // drawing thread: cairo serialises drawing text with one face behind the
 // face's lock, so threads that share a face draw one after the other.
-#ifndef ZANDREL_TOOLS_PLOT_FONTS_H
-#define ZANDREL_TOOLS_PLOT_FONTS_H
+#ifndef ZANDREL_INSPECT_PLOT_FONTS_H
+#define ZANDREL_INSPECT_PLOT_FONTS_H
 
 #include <cairo.h>
 

@@ -1,10 +1,10 @@
-#include "heatmap.h"
+#include "plot/heatmap.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "axes.h"
-#include "colour_scale.h"
+#include "plot/axes.h"
+#include "plot/colour_scale.h"
 
 namespace zandrel_plot {
 

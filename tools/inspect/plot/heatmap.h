@@ -2,13 +2,13 @@
 // every node a square cell printed with its value, node indices along both
 // edges, a colour bar with its values on the right, a title and a subtitle
 // on top, and a key for cells that are not finite.
-#ifndef ZANDREL_TOOLS_PLOT_HEATMAP_H
-#define ZANDREL_TOOLS_PLOT_HEATMAP_H
+#ifndef ZANDREL_INSPECT_PLOT_HEATMAP_H
+#define ZANDREL_INSPECT_PLOT_HEATMAP_H
 
 #include <string>
 #include <vector>
 
-#include "canvas.h"
+#include "plot/canvas.h"
 
 namespace zandrel_plot {
 

@@ -1,10 +1,10 @@
-#include "histogram.h"
+#include "plot/histogram.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "axes.h"
-#include "series_colours.h"
+#include "plot/axes.h"
+#include "plot/series_colours.h"
 
 namespace zandrel_plot {
 

@@ -1,14 +1,14 @@
 // A histogram of one figure across a lot: passing units in blue, failing
 // ones stacked on top in red, the limits as dashed red lines with their
 // values, and a count of the values that are not finite.
-#ifndef ZANDREL_TOOLS_PLOT_HISTOGRAM_H
-#define ZANDREL_TOOLS_PLOT_HISTOGRAM_H
+#ifndef ZANDREL_INSPECT_PLOT_HISTOGRAM_H
+#define ZANDREL_INSPECT_PLOT_HISTOGRAM_H
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "canvas.h"
+#include "plot/canvas.h"
 
 namespace zandrel_plot {
 

@@ -1,11 +1,11 @@
-#include "line_plot.h"
+#include "plot/line_plot.h"
 
 #include <algorithm>
 #include <cmath>
 #include <set>
 
-#include "axes.h"
-#include "series_colours.h"
+#include "plot/axes.h"
+#include "plot/series_colours.h"
 
 namespace zandrel_plot {
 

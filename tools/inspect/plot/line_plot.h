@@ -1,13 +1,13 @@
 // Line plots side by side, sharing one y range: the falloff profiles of a
 // unit (each channel's gain along the centre row and the diagonal, unit
 // solid, golden dashed). A legend under the panels names every line.
-#ifndef ZANDREL_TOOLS_PLOT_LINE_PLOT_H
-#define ZANDREL_TOOLS_PLOT_LINE_PLOT_H
+#ifndef ZANDREL_INSPECT_PLOT_LINE_PLOT_H
+#define ZANDREL_INSPECT_PLOT_LINE_PLOT_H
 
 #include <string>
 #include <vector>
 
-#include "canvas.h"
+#include "plot/canvas.h"
 
 namespace zandrel_plot {
 

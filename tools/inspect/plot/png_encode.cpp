@@ -1,4 +1,4 @@
-#include "png_encode.h"
+#include "plot/png_encode.h"
 
 #include <png.h>
 #include <zlib.h>

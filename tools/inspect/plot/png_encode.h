@@ -2,8 +2,8 @@
 // instead of libpng's search over five per row, and a low zlib level. The
 // pictures are mostly flat colour, so the files stay small (see the
 // benchmark for the figures behind the choice).
-#ifndef ZANDREL_TOOLS_PLOT_PNG_ENCODE_H
-#define ZANDREL_TOOLS_PLOT_PNG_ENCODE_H
+#ifndef ZANDREL_INSPECT_PLOT_PNG_ENCODE_H
+#define ZANDREL_INSPECT_PLOT_PNG_ENCODE_H
 
 #include <cairo.h>
 

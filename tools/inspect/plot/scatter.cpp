@@ -1,10 +1,10 @@
-#include "scatter.h"
+#include "plot/scatter.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "axes.h"
-#include "series_colours.h"
+#include "plot/axes.h"
+#include "plot/series_colours.h"
 
 namespace zandrel_plot {
 

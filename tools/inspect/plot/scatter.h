@@ -1,12 +1,12 @@
 // Points of two figures against each other, one colour per group (a
 // maker), failing units ringed in red, with a legend.
-#ifndef ZANDREL_TOOLS_PLOT_SCATTER_H
-#define ZANDREL_TOOLS_PLOT_SCATTER_H
+#ifndef ZANDREL_INSPECT_PLOT_SCATTER_H
+#define ZANDREL_INSPECT_PLOT_SCATTER_H
 
 #include <string>
 #include <vector>
 
-#include "canvas.h"
+#include "plot/canvas.h"
 
 namespace zandrel_plot {
 

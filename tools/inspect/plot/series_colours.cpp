@@ -1,4 +1,4 @@
-#include "series_colours.h"
+#include "plot/series_colours.h"
 
 namespace zandrel_plot {
 

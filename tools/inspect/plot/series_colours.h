@@ -1,10 +1,10 @@
 // Colours that tell lines and point groups apart (and stay apart for the
 // common colour-vision deficiencies): blue, orange, green, purple, brown,
 // pink, then again.
-#ifndef ZANDREL_TOOLS_PLOT_SERIES_COLOURS_H
-#define ZANDREL_TOOLS_PLOT_SERIES_COLOURS_H
+#ifndef ZANDREL_INSPECT_PLOT_SERIES_COLOURS_H
+#define ZANDREL_INSPECT_PLOT_SERIES_COLOURS_H
 
-#include "canvas.h"
+#include "plot/canvas.h"
 
 namespace zandrel_plot {
 

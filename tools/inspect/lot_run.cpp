@@ -1,0 +1,459 @@
+#include "lot_run.h"
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <cstdio>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <optional>
+
+#include "input/input_list.h"
+#include "input/read_input.h"
+#include "ovrada2_sensor_modules.h"
+#include "report/detail_file.h"
+#include "report/json_report.h"
+#include "report/text_report.h"
+#include "report/unit_pictures.h"
+#include "text/message_text.h"
+#include "text/text_format.h"
+#include "unit/sha256.h"
+#include "worker_pool.h"
+
+namespace zandrel_inspect {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+// Far beyond any EEPROM part, small enough that a wrong file name cannot
+// exhaust memory.
+constexpr size_t kMaxImageFileBytes = 16u << 20;
+
+// Units done but not yet reported, per worker: bounds memory when one slow
+// unit holds up the ones after it.
+constexpr size_t kWindowPerWorker = 8;
+
+// Files passed over, and duplicates, named in one line each.
+constexpr size_t kSkippedShown = 5;
+
+// Which host-record files the detail folder has, written by the first
+// worker that needs one.
+struct RecordFiles {
+    std::mutex mutex;
+    std::map<std::string, bool> written;
+};
+
+struct Context {
+    const Options& o;
+    const Plugin& plugin;
+    const Limits& limits;
+    const LimitsInForce& in_force;
+    const HostRecords& records;
+    const zandrel_host::StartSettings& settings;
+    const std::vector<uint8_t>& stdin_bytes;
+    bool want_text;
+    bool keep_units;
+    RecordFiles& record_files;
+};
+
+UnitResult error_unit(size_t index, const std::string& file, const std::string& reason)
+{
+    UnitResult u;
+    u.index = index;
+    u.file = file;
+    u.verdict = error_verdict(reason);
+    return u;
+}
+
+std::string detail_name(size_t index, const std::string& file)
+{
+    return format("%06zu-%s.json", index + 1, file_stem(file).c_str());
+}
+
+// The limits a unit was judged by, after its verdict in the text report.
+std::string limits_line(const LimitsInForce& limits)
+{
+    return "limits         " + limits.sources + ", sha256 " + limits.sha256 + "\n";
+}
+
+// The unit's full tables, compact; the host's record, the same for every unit
+// of a maker, is left out (its tables are in host-record-*.json once).
+std::string detail_document(const UnitResult& u, const UnitReport& report, const std::string& record_file,
+                            const LimitsInForce& limits)
+{
+    ordered_json j = json_unit(report, {});
+    j.erase("pictures");
+    j["lens_shading"].erase("golden_table");
+    j["lens_shading"].erase("rolloff_before");
+    j["host_record"] = record_file;
+    j["sha256"] = u.sha256;
+    j["verdict"] = unit_status_name(u.verdict.status);
+    ordered_json failed = ordered_json::array();
+    for (const FailedLimit& f : u.verdict.failed)
+        failed.push_back({{"figure", f.figure}, {"value", f.value}, {"min", f.min}, {"max", f.max}, {"text", f.text}});
+    j["failed_limits"] = failed;
+    j["limits"] = json_limits(limits);
+    return j.dump(-1, ' ', false, ordered_json::error_handler_t::replace) + "\n";
+}
+
+// The host record's tables once per record, beside the detail files.
+bool write_record_file(const std::string& dir, const UnitReport& report, std::string& error)
+{
+    ordered_json j;
+    j["lsc_record"] = record_description(report.record_source);
+    ordered_json lens = json_unit(report, {})["lens_shading"];
+    j["golden_table"] = lens["golden_table"];
+    j["rolloff_before"] = lens["rolloff_before"];
+    return write_detail_file(dir + "/" + record_file_name(report.record_source), j.dump() + "\n", error);
+}
+
+UnitResult process_unit(const Context& c, size_t index, const InputItem& item)
+{
+    const std::string& file = item.path;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!item.error.empty())
+        return error_unit(index, file, item.error);
+    if (file == kStdinName)
+        bytes = c.stdin_bytes;
+    else if (!read_input(file, kMaxImageFileBytes, bytes, error))
+        return error_unit(index, file, error);
+
+    UnitResult u = error_unit(index, file, "");
+    // A README or a picture beside the images is no unit; a file named on
+    // the command line always is one.
+    if (item.found_in_folder)
+        if (const char* foreign = foreign_file_kind(bytes.data(), bytes.size())) {
+            u.skipped = foreign;
+            return u;
+        }
+    u.sha256 = sha256_hex(bytes.data(), bytes.size());
+    ImageParseResult parsed = parse_eeprom_image(bytes.data(), bytes.size(), c.limits.image_bytes);
+    u.format = parsed.format;
+    if (!parsed.ok) {
+        u.verdict = error_verdict(parsed.error);
+        return u;
+    }
+    u.image_sha256 = sha256_hex(parsed.bytes.data(), parsed.bytes.size());
+    bytes.clear();
+    bytes.shrink_to_fit();
+
+    // The host keeps a record per module design, chosen as the plug-in
+    // identifies the module; built once for the run instead of once per unit.
+    const HostRecord record = c.records.for_module(c.plugin.operations, parsed.bytes[EEPROM_MAKER_ID_OFFSET]);
+    UnitReport report = inspect_unit(c.plugin, file, parsed.format, parsed.bytes, c.settings, record);
+    report.warnings.insert(report.warnings.begin(), parsed.warnings.begin(), parsed.warnings.end());
+
+    u.read = true;
+    u.maker_id = report.maker_id;
+    u.kind = report.kind;
+    u.items = items_offered(report);
+    u.warnings = report.warnings;
+    u.verdict = judge_unit(report, c.limits);
+    if (c.want_text)
+        u.text = text_report(report) + "verdict        " + verdict_line(u) + "\n" + limits_line(c.in_force);
+    if (c.o.detail_dir) {
+        const std::string record_file = record_file_name(record.source);
+        {
+            std::lock_guard<std::mutex> lock(c.record_files.mutex);
+            bool& written = c.record_files.written[record_file];
+            std::string record_error;
+            if (!written && !write_record_file(*c.o.detail_dir, report, record_error))
+                u.warnings.push_back("host record file not written: " + record_error);
+            written = true;
+        }
+        u.detail = *c.o.detail_dir + "/" + detail_name(index, file);
+        // The host's twelve tables are in the record file: set aside while
+        // the unit's document is built, they cost no conversion per unit.
+        std::vector<RolloffTable> host_tables;
+        host_tables.swap(report.rolloff_before);
+        std::string detail_error;
+        if (!write_detail_file(u.detail, detail_document(u, report, record_file, c.in_force), detail_error)) {
+            u.warnings.push_back("detail file not written: " + detail_error);
+            u.detail.clear();
+        }
+        host_tables.swap(report.rolloff_before);
+    }
+    if (c.keep_units)
+        u.report = std::move(report);
+    return u;
+}
+
+// A unit whose image an earlier unit of the lot had: named in its rows, its
+// warnings (the text report, the HTML pages, the JSON document) and the
+// summary. Rare, so its rows are made again here rather than on the worker.
+void mark_duplicate(UnitResult& u, const std::string& first, const Options& o, const LimitsInForce& in_force,
+                    std::vector<std::string>& duplicates)
+{
+    u.duplicate_of = first;
+    const std::string warning = "the same EEPROM image as " + shown_path(first) + " (image_sha256 " + u.image_sha256 + ")";
+    u.warnings.push_back(warning);
+    if (u.report)
+        u.report->warnings.push_back(warning);
+    if (!u.text.empty())
+        u.text += "duplicate      " + warning + "\n";
+    if (o.csv)
+        u.csv = csv_row(u, in_force);
+    if (o.jsonl)
+        u.jsonl = jsonl_row(u, in_force);
+    duplicates.push_back(shown_path(u.file) + " = " + shown_path(first));
+}
+
+// "  1234/100000 units, 2100 units/s, 45 s left", rewritten in place on a
+// terminal, at most a few times a second.
+class Progress {
+public:
+    explicit Progress(std::optional<size_t> total) : total_(total), enabled_(isatty(STDERR_FILENO) != 0)
+    {
+        start_ = last_ = std::chrono::steady_clock::now();
+    }
+    void done(size_t n)
+    {
+        if (!enabled_)
+            return;
+        // The first unit at once, then at most five lines a second.
+        const auto now = std::chrono::steady_clock::now();
+        if (shown_ && now - last_ < std::chrono::milliseconds(200))
+            return;
+        last_ = now;
+        const double seconds = std::chrono::duration<double>(now - start_).count();
+        const double rate = seconds > 0 ? n / seconds : 0;
+        if (total_ && rate > 0)
+            std::fprintf(stderr, "\r  %zu/%zu units, %.0f units/s, %.0f s left   ", n, *total_, rate,
+                         (*total_ > n ? *total_ - n : 0) / rate);
+        else
+            std::fprintf(stderr, "\r  %zu units, %.0f units/s   ", n, rate);
+        std::fflush(stderr);
+        shown_ = true;
+    }
+    // Clears the line, before another line goes to standard error or at the end.
+    void finish()
+    {
+        if (shown_)
+            std::fprintf(stderr, "\r%70s\r", "");
+        shown_ = false;
+    }
+
+private:
+    std::optional<size_t> total_;
+    bool enabled_;
+    bool shown_ = false;
+    std::chrono::steady_clock::time_point start_, last_;
+};
+
+// Standard output as the reports go out while the lot runs, written
+// unbuffered so that the OutputSet's own bytes follow them in order; the
+// first failure is kept and ends the run after the lot.
+struct StandardOutput {
+    int error = 0;
+    void put(const std::string& text)
+    {
+        size_t done = 0;
+        while (error == 0 && done < text.size()) {
+            const ssize_t n = write(STDOUT_FILENO, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                error = n < 0 ? errno : EIO;
+            else
+                done += static_cast<size_t>(n);
+        }
+    }
+};
+
+// The built-in limits (unless the run starts from none), the file laid over them.
+bool load_limits(const Options& o, Limits& limits, std::string& error)
+{
+    limits = Limits();
+    if (!o.no_default_limits && !apply_limits(kDefaultLimitsToml, kDefaultLimitsName, limits, error)) {
+        error = std::string(kDefaultLimitsName) + ": " + error;
+        return false;
+    }
+    if (!o.limits_file)
+        return true;
+    std::vector<uint8_t> bytes;
+    if (!read_input(*o.limits_file, 1u << 20, bytes, error) ||
+        !apply_limits(std::string(bytes.begin(), bytes.end()), *o.limits_file, limits, error)) {
+        error = shown_path(*o.limits_file) + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>* given_record, bool keep_units,
+             bool quiet_stdout, OutputSet& outputs, LotRun& run, std::string& error)
+{
+    // Every unit takes and frees about half a megabyte of records and
+    // tables. glibc hands a thread's freed top of heap back to the kernel
+    // (madvise) and the next unit faults the pages in again: a third of the
+    // run's time went to that. Keeping up to 32 MB free per heap costs no
+    // peak memory (the same pages are used again) and ends it.
+    mallopt(M_TRIM_THRESHOLD, 32 << 20);
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    // The limits are the run's configuration: a bad file is a usage error.
+    run.exit_status = kExitUsage;
+    if (!load_limits(o, run.limits, error))
+        return false;
+    run.in_force = limits_in_force(run.limits);
+    run.exit_status = kExitBadFile;
+    InputList inputs;
+    if (!inputs.open(o.images, o.files_from ? *o.files_from : "", WalkRules{o.hidden, o.globs}, error))
+        return false;
+    std::vector<uint8_t> stdin_bytes;
+    if (inputs.wants_stdin_image()) {
+        std::string reason;
+        if (!read_input(kStdinName, kMaxImageFileBytes, stdin_bytes, reason)) {
+            error = std::string("standard input: ") + reason;
+            return false;
+        }
+    }
+
+    // Output places before any unit runs.
+    OutputFile* csv = nullptr;
+    OutputFile* jsonl = nullptr;
+    if (o.csv && (csv = outputs.create(*o.csv, error)) == nullptr) {
+        error = shown_path(*o.csv) + ": " + error;
+        return false;
+    }
+    if (o.jsonl && (jsonl = outputs.create(*o.jsonl, error)) == nullptr) {
+        error = shown_path(*o.jsonl) + ": " + error;
+        return false;
+    }
+    if (o.detail_dir && !outputs.make_folder(*o.detail_dir, error)) {
+        error = shown_path(*o.detail_dir) + ": " + error;
+        return false;
+    }
+    auto write_row = [](OutputFile* file, const std::string& row) {
+        if (file != nullptr)
+            file->write(row);
+    };
+    write_row(csv, csv_header());
+
+    const HostRecords records = given_record != nullptr ? HostRecords(*o.lsc_record, *given_record) : HostRecords();
+    // Several workers: the host's actuator name is set once for the run, and
+    // byte guards only: page protection cost more than the start itself.
+    zandrel_host::StartSettings settings = o.start;
+    settings.configure_actuator = false;
+    settings.guard_pages = false;
+    // One configured actuator name for every start of the run (the starts
+    // leave it alone, see configure_actuator); Options outlives the run.
+    ovrada_host_set_actuator_name(o.start.actuator ? o.start.actuator->c_str() : nullptr);
+    const bool print_text = !quiet_stdout && o.report != ReportMode::None;
+    RecordFiles record_files;
+    const Context context{o, plugin, run.limits, run.in_force, records, settings, stdin_bytes, print_text && o.report == ReportMode::Full,
+                          keep_units, record_files};
+
+    // Workers take the next input and judge it; this thread reports the
+    // units in input order.
+    const size_t workers = std::max<size_t>(1, o.jobs);
+    Progress progress(inputs.count());
+    StandardOutput out;
+    bool any_failed = false, any_error = false;
+    // The first unit of each image (by its decoded bytes), and the units
+    // that repeat one; files passed over in folders.
+    std::map<std::string, std::string> first_of_image;
+    std::vector<std::string> duplicates, skipped;
+    size_t units = 0;
+    auto next_input = [&](InputItem& file) { return inputs.next(file); };
+    auto judge = [&](size_t index, const InputItem& file) {
+        // The thread's lines are kept per unit: the host model reads back
+        // what each operation added, so the list must not grow with the lot.
+        clear_captured_log();
+        UnitResult result = process_unit(context, index, file);
+        // Rows are made here, on the worker, so that the reporting thread
+        // only writes them.
+        if (o.csv)
+            result.csv = csv_row(result, run.in_force);
+        if (o.jsonl)
+            result.jsonl = jsonl_row(result, run.in_force);
+        return result;
+    };
+    auto report = [&](size_t index, UnitResult& u) {
+        if (!u.skipped.empty()) {
+            skipped.push_back(shown_path(u.file) + " (" + u.skipped + ")");
+            progress.done(index + 1);
+            return;
+        }
+        ++units;
+        if (!u.image_sha256.empty()) {
+            const auto seen = first_of_image.emplace(u.image_sha256, u.file);
+            if (!seen.second)
+                mark_duplicate(u, seen.first->second, o, run.in_force, duplicates);
+        }
+        any_failed = any_failed || u.verdict.status == UnitStatus::Fail;
+        any_error = any_error || u.verdict.status == UnitStatus::Error;
+        if (u.verdict.status == UnitStatus::Error) {
+            progress.finish();
+            std::fprintf(stderr, "zandrel-inspect: %s: %s\n", shown_path(u.file).c_str(), one_line(u.verdict.error).c_str());
+        }
+        write_row(csv, u.csv);
+        write_row(jsonl, u.jsonl);
+        if (print_text && o.report == ReportMode::Full)
+            out.put(u.read ? u.text + "\n"
+                           : "== " + u.file + " ==\nverdict        " + verdict_line(u) + "\n" + limits_line(run.in_force) + "\n");
+        else if (print_text && u.verdict.status != UnitStatus::Pass)
+            out.put(shown_path(u.file) + ": " + verdict_line(u) + "\n");
+        run.summary.add(index, u.file, u.kind, u.verdict);
+        if (keep_units)
+            run.kept.push_back(std::move(u));
+        progress.done(index + 1);
+    };
+    const size_t total = run_in_input_order<InputItem, UnitResult, ThreadLogScope>(
+        static_cast<unsigned>(workers), kWindowPerWorker * workers, next_input, judge, report);
+    progress.finish();
+    if (!inputs.error().empty()) {
+        error = inputs.error();
+        return false;
+    }
+    if (!skipped.empty()) {
+        std::string note = format("zandrel-inspect: note: %zu file%s in the folders %s no EEPROM image and %s passed over: ",
+                                  skipped.size(), skipped.size() == 1 ? "" : "s", skipped.size() == 1 ? "is" : "are",
+                                  skipped.size() == 1 ? "was" : "were");
+        for (size_t i = 0; i < skipped.size() && i < kSkippedShown; ++i)
+            note += (i > 0 ? ", " : "") + one_line(skipped[i]);
+        if (skipped.size() > kSkippedShown)
+            note += format(" and %zu more", skipped.size() - kSkippedShown);
+        std::fprintf(stderr, "%s; name a file to inspect it as a unit\n", note.c_str());
+    }
+    if (units == 0) {
+        run.exit_status = kExitUsage;
+        error = "no EEPROM image given (the folders and lists named hold none)";
+        return false;
+    }
+    run.summary.finish(run.limits.mad_k);
+
+    // The reports written so far must have reached standard output before
+    // the OutputSet writes to it.
+    if (out.error != 0) {
+        error = std::string("standard output: cannot write: ") + std::strerror(out.error);
+        return false;
+    }
+    if (o.detail_dir)
+        run.written.push_back(*o.detail_dir + "/");
+    if (print_text && (total > 1 || o.report == ReportMode::Summary)) {
+        run.summary_text = text_summary(run.summary, run.in_force);
+        if (!duplicates.empty()) {
+            run.summary_text += format("%zu unit%s repeat%s the image of an earlier one (duplicate_of): ", duplicates.size(),
+                                       duplicates.size() == 1 ? "" : "s", duplicates.size() == 1 ? "s" : "");
+            for (size_t i = 0; i < duplicates.size() && i < kSkippedShown; ++i)
+                run.summary_text += (i > 0 ? "; " : "") + duplicates[i];
+            if (duplicates.size() > kSkippedShown)
+                run.summary_text += format("; and %zu more", duplicates.size() - kSkippedShown);
+            run.summary_text += "\n";
+        }
+        run.summary_text += "\n";
+    }
+    run.exit_status = any_error ? kExitBadFile : any_failed ? kExitFailed : kExitOk;
+    return true;
+}
+
+} // namespace zandrel_inspect

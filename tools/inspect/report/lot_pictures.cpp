@@ -1,0 +1,125 @@
+#include "report/lot_pictures.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <map>
+
+#include "plot/heatmap.h"
+#include "plot/histogram.h"
+#include "plot/scatter.h"
+#include "text/text_format.h"
+
+namespace zandrel_inspect {
+
+namespace {
+
+// "ratio ch0 min" -> "ratio-ch0-min", for file names.
+std::string slug(const std::string& name)
+{
+    std::string out;
+    for (char c : name)
+        out += std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(static_cast<unsigned char>(c))) : '-';
+    return out;
+}
+
+bool fails(const UnitView& u)
+{
+    return u.verdict.status == UnitStatus::Fail;
+}
+
+bool is_error(const UnitView& u)
+{
+    return u.verdict.status == UnitStatus::Error;
+}
+
+} // namespace
+
+ModePlanes ratio_spread(const std::vector<const UnitReport*>& units)
+{
+    ModePlanes spread;
+    for (int c = 0; c < kChannels; ++c)
+        for (int k = 0; k < kModeNodes; ++k) {
+            float low = INFINITY, high = -INFINITY;
+            for (const UnitReport* u : units) {
+                const float v = u->ratio[c][static_cast<size_t>(k)];
+                if (!std::isfinite(v))
+                    continue;
+                low = std::min(low, v);
+                high = std::max(high, v);
+            }
+            spread[c][static_cast<size_t>(k)] = high >= low ? high - low : NAN;
+        }
+    return spread;
+}
+
+std::vector<UnitDrawing> lot_drawings(const LotView& lot)
+{
+    std::vector<UnitDrawing> drawings;
+    const std::vector<const UnitReport*> units = unit_reports(lot);
+
+    bool any_limit = false;
+    for (const LotFigure& figure : lot.figures)
+        any_limit = any_limit || figure.low || figure.high;
+    for (size_t f = 0; f < lot.figures.size(); ++f) {
+        const LotFigure& figure = lot.figures[f];
+        if (any_limit ? !(figure.low || figure.high) : !figure.in_table)
+            continue;
+        zandrel_plot::HistogramView h;
+        h.title = figure.name;
+        h.x_title = figure.name + " (" + figure.unit + ")";
+        h.low = figure.low;
+        h.high = figure.high;
+        for (const UnitView& u : lot.units) {
+            if (is_error(u))
+                continue;
+            h.values.push_back(f < u.figures.size() ? u.figures[f] : NAN);
+            h.failing.push_back(fails(u));
+        }
+        drawings.push_back({"lot_histogram", "lot-histogram-" + slug(figure.name), zandrel_plot::histogram_drawing(h)});
+    }
+
+    const int wb1 = figure_index(lot, "wb_unit_over_golden1");
+    const int wb3 = figure_index(lot, "wb_unit_over_golden3");
+    if (wb1 >= 0 && wb3 >= 0) {
+        zandrel_plot::ScatterView s;
+        s.title = "White balance: wb1 against wb3, unit over golden, by maker";
+        s.subtitle = format("%zu units read; 1 = the unit matches its golden module", units.size());
+        const LotFigure& x = lot.figures[static_cast<size_t>(wb1)];
+        const LotFigure& y = lot.figures[static_cast<size_t>(wb3)];
+        s.x_title = x.name + " (" + x.unit + ")";
+        s.y_title = y.name + " (" + y.unit + ")";
+        std::map<std::string, size_t> group_of;
+        for (const UnitView& u : lot.units) {
+            if (is_error(u))
+                continue;
+            auto [it, added] = group_of.emplace(u.maker, s.groups.size());
+            if (added)
+                s.groups.push_back({u.maker, {}, {}, {}});
+            zandrel_plot::ScatterGroup& g = s.groups[it->second];
+            g.x.push_back(u.figures[static_cast<size_t>(wb1)]);
+            g.y.push_back(u.figures[static_cast<size_t>(wb3)]);
+            g.failing.push_back(fails(u));
+        }
+        drawings.push_back({"lot_wb_scatter", "lot-wb-scatter", zandrel_plot::scatter_drawing(s)});
+    }
+
+    const ModePlanes spread = ratio_spread(units);
+    zandrel_plot::HeatmapView h;
+    h.title = "Spread of the golden/unit ratio across the lot, per node of the 13 \u00d7 10 mesh";
+    h.subtitle = format("%zu units; largest minus smallest ratio at each node", units.size());
+    h.value_label = "spread (ratio)";
+    h.decimals = 3;
+    for (int c = 0; c < kChannels; ++c) {
+        zandrel_plot::HeatmapPanel p;
+        p.title = lot.channels[c];
+        p.columns = ROLLOFF_MODE_MESH_COLUMNS;
+        p.rows = ROLLOFF_MODE_MESH_ROWS;
+        p.values.assign(spread[c].begin(), spread[c].end());
+        h.panels.push_back(p);
+    }
+    drawings.push_back({"lot_ratio_spread", "lot-ratio-spread", zandrel_plot::heatmap_drawing(h)});
+    return drawings;
+}
+
+} // namespace zandrel_inspect
