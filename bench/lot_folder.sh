@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Sourced by the lot benchmarks, after they set `out` (build/lot-bench)
 # and `make_lot` (zandrel-make-lot). lot N: a folder of N synthetic units
 # in ${out}, written once and reused, with its list beside it as

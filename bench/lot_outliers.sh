@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The lot outliers of zandrel-inspect on a clean lot of a line's spread
 # (zandrel-make-lot --spread: vignetting and white balance sigma 1.5 %):
 # how many units the default k lists, against k = 5 MADs, and where units
