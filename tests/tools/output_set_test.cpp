@@ -395,8 +395,8 @@ TEST(UnitNames, WholeNamesUniqueInTheRunAndShortEnough)
     } kCases[] = {
         {"extension kept", {"x/a.bin", "a.hex"}, 100, {"a.bin", "a.hex"}},
         {"same name in two folders", {"a.bin", "x/a.bin"}, 100, {"a.bin", "a.bin-2"}},
-        {"a suffix never takes another input's name", {"a.bin", "x/a.bin", "a.bin-2"}, 100,
-         {"a.bin", "a.bin-3", "a.bin-2"}},
+        {"a name is never given twice, suffixed or not", {"a.bin", "x/a.bin", "a.bin-2"}, 100,
+         {"a.bin", "a.bin-2", "a.bin-2-2"}},
         {"standard input, and names without letters", {"-", "dir/", "."}, 100, {"stdin", "unit", "unit-2"}},
         {"control characters", {"a\nb.bin"}, 100, {"a_b.bin"}},
         {"cut to the limit", {"abcdefgh.bin"}, 5, {"abcde"}},

@@ -294,7 +294,7 @@ bool load_limits(const Options& o, Limits& limits, std::string& error)
 
 } // namespace
 
-bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>* given_record, bool keep_units,
+bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>* given_record, LotOutputs& per_unit,
              bool quiet_stdout, OutputSet& outputs, LotRun& run, std::string& error)
 {
     // Every unit takes and frees about half a megabyte of records and
@@ -353,8 +353,11 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
     ovrada_host_set_actuator_name(o.actuator ? o.actuator->c_str() : nullptr);
     const bool print_text = !quiet_stdout && o.report != ReportMode::None;
     RecordFiles record_files;
+    const bool keep_units = per_unit.wanted();
     const Context context{o, plugin, run.limits, records, stdin_bytes, print_text && o.report == ReportMode::Full,
                           keep_units, record_files};
+    if (keep_units)
+        per_unit.begin(run.limits, inputs.count());
 
     // Workers take the next input and put their unit into `done`; this
     // thread reports the units in input order and takes them out again.
@@ -363,7 +366,11 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
     const size_t window = kWindowPerWorker * workers;
     std::mutex mutex;
     std::condition_variable ready, room;
-    std::map<size_t, UnitResult> done;
+    struct Done {
+        UnitResult unit;
+        UnitMade made;
+    };
+    std::map<size_t, Done> done;
     size_t next_to_take = 0, next_to_report = 0;
     bool inputs_done = false;
     size_t total = 0;
@@ -372,7 +379,7 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
         ThreadLogScope log_scope;
         for (;;) {
             size_t index;
-            std::string file;
+            std::string file, name;
             {
                 std::unique_lock<std::mutex> lock(mutex);
                 room.wait(lock, [&] { return inputs_done || next_to_take < next_to_report + window; });
@@ -387,6 +394,9 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
                     return;
                 }
                 index = next_to_take++;
+                // Names are given in input order, whichever worker runs the unit.
+                if (keep_units)
+                    name = per_unit.name(file);
             }
             // The thread's lines are kept per unit: the host model reads back
             // what each operation added, so the list must not grow with the lot.
@@ -398,9 +408,16 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
                 result.csv = csv_row(result);
             if (o.jsonl)
                 result.jsonl = jsonl_row(result);
+            // The unit's pictures, pages and JSON here too; its report goes
+            // no further.
+            UnitMade made;
+            if (keep_units) {
+                made = per_unit.make(index, name, result);
+                result.report.reset();
+            }
             {
                 std::lock_guard<std::mutex> lock(mutex);
-                done.emplace(index, std::move(result));
+                done.emplace(index, Done{std::move(result), std::move(made)});
             }
             ready.notify_all();
         }
@@ -414,13 +431,15 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
     bool any_failed = false, any_error = false;
     for (size_t index = 0;; ++index) {
         UnitResult u;
+        UnitMade made;
         {
             std::unique_lock<std::mutex> lock(mutex);
             ready.wait(lock, [&] { return done.count(index) > 0 || (inputs_done && index >= total); });
             if (done.count(index) == 0)
                 break;
             auto it = done.find(index);
-            u = std::move(it->second);
+            u = std::move(it->second.unit);
+            made = std::move(it->second.made);
             done.erase(it);
             next_to_report = index + 1;
         }
@@ -440,7 +459,7 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
             out.put(shown_path(u.file) + ": " + verdict_line(u) + "\n");
         run.summary.add(index, u.file, u.kind, u.verdict);
         if (keep_units)
-            run.kept.push_back(std::move(u));
+            per_unit.write(std::move(made));
         progress.done(index + 1);
     }
     for (std::thread& t : threads)

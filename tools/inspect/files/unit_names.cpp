@@ -1,7 +1,6 @@
 #include "files/unit_names.h"
 
 #include <algorithm>
-#include <set>
 
 namespace zandrel_inspect {
 
@@ -32,30 +31,23 @@ std::string cut(const std::string& name, size_t bytes)
 
 } // namespace
 
+std::string UnitNamer::name(const std::string& input)
+{
+    const std::string plain = plain_name(input);
+    std::string chosen = cut(plain, max_bytes_);
+    for (unsigned n = 2; !used_.insert(chosen).second; ++n) {
+        const std::string suffix = "-" + std::to_string(n);
+        chosen = cut(plain, max_bytes_ - std::min(max_bytes_, suffix.size())) + suffix;
+    }
+    return chosen;
+}
+
 std::vector<std::string> unit_file_names(const std::vector<std::string>& inputs, size_t max_bytes)
 {
-    std::vector<std::string> plain;
-    std::set<std::string> taken;
-    for (const std::string& input : inputs) {
-        plain.push_back(plain_name(input));
-        taken.insert(cut(plain.back(), max_bytes));
-    }
-    std::set<std::string> used;
+    UnitNamer namer(max_bytes);
     std::vector<std::string> names;
-    for (const std::string& name : plain) {
-        std::string chosen = cut(name, max_bytes);
-        if (!used.insert(chosen).second) {
-            for (unsigned n = 2;; ++n) {
-                const std::string suffix = "-" + std::to_string(n);
-                chosen = cut(name, max_bytes - std::min(max_bytes, suffix.size())) + suffix;
-                if (taken.count(chosen) == 0 && used.count(chosen) == 0)
-                    break;
-            }
-            taken.insert(chosen);
-            used.insert(chosen);
-        }
-        names.push_back(chosen);
-    }
+    for (const std::string& input : inputs)
+        names.push_back(namer.name(input));
     return names;
 }
 

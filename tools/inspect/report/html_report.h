@@ -2,43 +2,55 @@
 // folder that works offline, with no network request and no script but a
 // small inline one.
 //
-//   DIR/index.html                 verdict counts; a table of the units that
-//                                  sorts by any column and filters by
-//                                  verdict and text, each <tr> of class and
-//                                  data-verdict "pass", "fail" or "error";
-//                                  the lot's pictures as inline SVG
+//   DIR/index.html                 verdict counts; the units that do not
+//                                  pass; the lot's pictures (inline SVG, or
+//                                  PNG in DIR/lot/ where that is smaller);
+//                                  a table of the units that sorts by any
+//                                  column and filters by verdict and text,
+//                                  each <tr> of class and data-verdict
+//                                  "pass", "fail" or "error" (html_pages.h)
 //   DIR/units/NNN/<unit>.html      a unit's figures, failing figures,
 //                                  warnings, log lines and pictures
-//   DIR/units/NNN/<unit>/*.png     its pictures (views.h)
+//   DIR/units/NNN/<unit>/*.png     its pictures
 //
 // NNN is the unit's position in the run divided by kUnitsPerFolder, so no
-// folder holds more than a few hundred entries however big the lot. Lots
-// of more than kAllPagesLimit units get pages only for the units that do
-// not pass; the others are rows of the table (html_pages.h).
+// folder holds more than a few hundred entries however big the lot. Which
+// units have a page: gets_unit_page() (html_pages.h).
+//
+// The pages are made unit by unit as the lot runs (unit_page_files(), on
+// the worker that ran the unit) and the index at the end from the lot's
+// compact view (index_files()), so the report of 10^5 units takes no more
+// memory than its index.
 #ifndef ZANDREL_INSPECT_REPORT_HTML_REPORT_H
 #define ZANDREL_INSPECT_REPORT_HTML_REPORT_H
 
 #include <string>
 #include <vector>
 
-#include "files/output_set.h"
+#include "report/lot_pictures.h"
 #include "report/lot_table.h"
 #include "report/unit_pictures.h"
 #include "unit/unit_result.h"
 
 namespace zandrel_inspect {
 
-struct HtmlReportSettings {
-    std::string dir;
-    std::string title; // of the index page, e.g. the run's settings
-    ViewSettings views;
-    unsigned jobs = 1; // threads drawing the pictures
+// A file of the report, its path relative to the report's folder, or the
+// reason it could not be made.
+struct ReportFile {
+    std::string path;
+    std::string bytes;
+    std::string error;
 };
 
-// Writes the report's files into `outputs`. On failure returns false with
-// the path of the file that failed and the reason.
-bool write_html_report(const LotView& lot, const HtmlReportSettings& settings, OutputSet& outputs,
-                       std::string& failed_path, std::string& error);
+// The unit's page (unit.page) and its pictures, pictures first; `report` is
+// null for a unit that could not be read.
+std::vector<ReportFile> unit_page_files(const LotView& lot, const UnitView& unit, const UnitReport* report,
+                                        const ViewSettings& views);
+
+// The lot's pictures that are files, then index.html. `spread` is of the
+// lot's passing units; `outliers` as index_page() takes it.
+std::vector<ReportFile> index_files(const LotView& lot, const RatioSpread& spread, const std::string& title,
+                                    const std::string& outliers = "");
 
 } // namespace zandrel_inspect
 

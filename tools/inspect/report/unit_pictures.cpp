@@ -98,15 +98,19 @@ std::string who(const UnitReport& u)
 
 } // namespace
 
+void widen_lot_scales(LotScales& scales, const UnitReport& u, int rolloff_table)
+{
+    widen(scales.mesh, u.unit_mesh, kFullNodes);
+    widen(scales.mesh, u.golden_mesh, kFullNodes);
+    widen(scales.ratio, u.ratio, kModeNodes);
+    widen(scales.rolloff, u.rolloff_after[static_cast<size_t>(rolloff_table)].mode, kModeNodes);
+}
+
 LotScales lot_scales(const std::vector<const UnitReport*>& units, int rolloff_table)
 {
     LotScales scales;
-    for (const UnitReport* u : units) {
-        widen(scales.mesh, u->unit_mesh, kFullNodes);
-        widen(scales.mesh, u->golden_mesh, kFullNodes);
-        widen(scales.ratio, u->ratio, kModeNodes);
-        widen(scales.rolloff, u->rolloff_after[static_cast<size_t>(rolloff_table)].mode, kModeNodes);
-    }
+    for (const UnitReport* u : units)
+        widen_lot_scales(scales, *u, rolloff_table);
     return scales;
 }
 
@@ -188,6 +192,11 @@ std::vector<UnitDrawing> unit_drawings(const UnitReport& u, const ViewSettings& 
     profile.subtitle = who(u) + "; a gain undoes the lens's falloff, so it rises towards the edges";
     drawings.push_back({"profile", "profile", zandrel_plot::line_plot_drawing(profile)});
     return drawings;
+}
+
+std::vector<UnitDrawing> unit_page_drawings(const UnitReport& unit, const ViewSettings& settings)
+{
+    return unit_drawings(unit, settings);
 }
 
 std::vector<EncodedPicture> encode_drawings(const std::vector<UnitDrawing>& drawings,

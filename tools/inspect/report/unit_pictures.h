@@ -59,6 +59,8 @@ struct LotScales {
 };
 
 LotScales lot_scales(const std::vector<const UnitReport*>& units, int rolloff_table);
+// The same a unit at a time.
+void widen_lot_scales(LotScales& scales, const UnitReport& unit, int rolloff_table);
 
 struct ViewSettings {
     int rolloff_table = 0;
@@ -69,6 +71,9 @@ struct ViewSettings {
 };
 
 std::vector<UnitDrawing> unit_drawings(const UnitReport& unit, const ViewSettings& settings);
+
+// The pictures of a unit's page in the lot report.
+std::vector<UnitDrawing> unit_page_drawings(const UnitReport& unit, const ViewSettings& settings);
 
 // A drawing encoded as a file's bytes, or the reason it could not be.
 struct EncodedPicture {
