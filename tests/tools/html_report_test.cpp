@@ -185,16 +185,28 @@ TEST(HtmlReport, ToolReportOpensOfflineWithItsPicturesInChromium)
     EXPECT_EQ(index["filtered"]["fail"], json({"fail"}));
     EXPECT_EQ(index["searched"], json({"velta.bin"}));
 
-    // The unit's page, in its units/NNN folder, and its five pictures.
+    // The lot's pictures: inline SVG, or PNG files that load.
+    EXPECT_GE(index["svgs"].size() + index["images"].size(), 3u);
+    for (const json& image : index["images"]) {
+        SCOPED_TRACE(image["src"].get<std::string>());
+        EXPECT_TRUE(image["loaded"].get<bool>());
+    }
+
+    // The unit's page, in its units/NNN folder: four heatmaps of four
+    // panels (17 x 13 meshes, 13 x 10 ratio and table) and the profile.
     const json page = open_in_chromium(dir.file("report/units/000/velta.bin.html"), screenshot_path("unit-page.png"));
     EXPECT_EQ(page["consoleErrors"], json::array());
     EXPECT_EQ(page["requests"], json::array());
-    ASSERT_EQ(page["images"].size(), 5u);
-    for (const json& image : page["images"]) {
-        SCOPED_TRACE(image["src"].get<std::string>());
-        EXPECT_TRUE(image["loaded"].get<bool>());
-        EXPECT_EQ(image["src"].get<std::string>().rfind("velta.bin/", 0), 0u);
+    EXPECT_EQ(page["images"], json::array());
+    ASSERT_EQ(page["heatmaps"].size(), 4u);
+    static const int kCells[] = {221, 221, 130, 130};
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(page["heatmaps"][i]["panels"], json({kCells[i], kCells[i], kCells[i], kCells[i]}));
+        EXPECT_NE(page["heatmaps"][i]["firstCell"], "rgba(0, 0, 0, 0)"); // coloured
     }
+    ASSERT_EQ(page["svgs"].size(), 1u);
+    EXPECT_GT(page["svgs"][0]["width"].get<double>(), 100.0);
 }
 
 TEST(HtmlPages, UnitsGoInFoldersOfAHundred)

@@ -116,8 +116,14 @@ bool OutputFile::write(const void* data, size_t size)
     if (!error_.empty())
         return false;
     pending_.append(static_cast<const char*>(data), size);
-    if (kind_ == Kind::Staged && pending_.size() >= kFlushBytes)
-        return flush_locked();
+    if (kind_ == Kind::Staged && pending_.size() >= kFlushBytes) {
+        const bool ok = flush_locked();
+        // A picture of 200 kB written at once must not leave 200 kB of
+        // buffer behind it for each of a lot's thousands of files.
+        if (pending_.capacity() > kFlushBytes)
+            std::string().swap(pending_);
+        return ok;
+    }
     return true;
 }
 

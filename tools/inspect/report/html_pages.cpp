@@ -26,6 +26,12 @@ th[aria-sort=ascending]::after{content:" \25B2"}th[aria-sort=descending]::after{
 button{margin-right:.3em;padding:.25em .8em}button.on{font-weight:bold;background:#cfe0f5}
 .plots{display:flex;flex-wrap:wrap;gap:1em}.plots svg,.pictures img{max-width:100%;height:auto;border:1px solid #ddd}
 pre{background:#f6f6f6;padding:.6em;overflow-x:auto}.fail-text{color:#cc1a1a}
+.heatmap{margin:1em 0}.heatmap figcaption{margin-bottom:.4em}
+.hm{display:inline-table;border-collapse:collapse;font-size:9px;margin:0 1em .8em 0;vertical-align:top}
+.hm caption{font-weight:bold;font-size:13px;text-align:left}
+.hm td{width:3.4em;height:3.4em;padding:0;border:0;text-align:center}
+.hm th{background:none;border:0;color:#666;font-weight:normal;cursor:auto;padding:0 .3em}
+.scale span{display:inline-block;padding:.2em .6em}
 </style>
 )";
 
@@ -307,7 +313,7 @@ std::string index_page(const LotView& lot, const std::vector<std::string>& lot_p
     return h;
 }
 
-std::string unit_page(const LotView& lot, const UnitView& u, const std::vector<PagePicture>& pictures)
+std::string unit_page(const LotView& lot, const UnitView& u, const std::vector<std::string>& pictures)
 {
     std::string h = page_head(u.name + ": " + verdict_name(u));
     h += "<p><a href=\"../../index.html\">\u2190 lot report</a></p>\n";
@@ -337,9 +343,8 @@ std::string unit_page(const LotView& lot, const UnitView& u, const std::vector<P
     for (const std::string& line : u.log)
         h += html_escaped(line) + "\n";
     h += "</pre>\n<h2>Pictures</h2>\n<div class=\"pictures\">\n";
-    for (const PagePicture& p : pictures)
-        h += format("<p><img src=\"%s\" width=\"%d\" height=\"%d\" alt=\"%s\"></p>\n",
-                    html_escaped(url_path(p.src)).c_str(), p.width, p.height, html_escaped(p.alt).c_str());
+    for (const std::string& picture : pictures)
+        h += picture;
     h += "</div>\n</body>\n</html>\n";
     return h;
 }

@@ -44,14 +44,8 @@ std::string unit_page_path(const UnitView& unit, size_t index);
 std::string index_page(const LotView& lot, const std::vector<std::string>& lot_pictures, const std::string& title,
                        const std::string& outliers = "");
 
-struct PagePicture {
-    std::string src; // relative to the page, not URL-encoded
-    int width;
-    int height;
-    std::string alt;
-};
-
-std::string unit_page(const LotView& lot, const UnitView& unit, const std::vector<PagePicture>& pictures);
+// `pictures` are HTML elements (heatmap tables, inline SVG), shown in order.
+std::string unit_page(const LotView& lot, const UnitView& unit, const std::vector<std::string>& pictures);
 
 } // namespace zandrel_inspect
 

@@ -1,6 +1,7 @@
 #include "report/html_report.h"
 
 #include "plot/canvas.h"
+#include "report/html_heatmap.h"
 #include "report/html_pages.h"
 #include "report/html_text.h"
 #include "text/text_format.h"
@@ -11,27 +12,23 @@ namespace {
 
 using zandrel_plot::PictureFormat;
 
-// The folder of a unit's page and pictures, relative to the report's.
-std::string folder_of(const std::string& page)
-{
-    return page.substr(0, page.find_last_of('/'));
-}
-
 } // namespace
 
 std::vector<ReportFile> unit_page_files(const LotView& lot, const UnitView& u, const UnitReport* report,
                                         const ViewSettings& views)
 {
-    std::vector<ReportFile> files;
-    std::vector<PagePicture> shown;
-    if (report != nullptr)
-        for (EncodedPicture& e : encode_drawings(unit_page_drawings(*report, views), {PictureFormat::Png})) {
-            const std::string src = u.name + "/" + e.suffix + ".png";
-            shown.push_back({src, e.width, e.height, e.view});
-            files.push_back({folder_of(u.page) + "/" + src, std::move(e.bytes), e.error});
-        }
-    files.push_back({u.page, unit_page(lot, u, shown), ""});
-    return files;
+    std::vector<std::string> shown;
+    if (report != nullptr) {
+        const std::vector<UnitHeatmap> heatmaps = unit_heatmaps(*report, views);
+        for (size_t i = 0; i < heatmaps.size(); ++i)
+            shown.push_back(heatmap_html(heatmaps[i].heatmap, format("h%zu-", i)));
+        std::string svg, error;
+        if (!zandrel_plot::encode_drawing(zandrel_plot::line_plot_drawing(unit_profile(*report, views)),
+                                          PictureFormat::Svg, svg, error))
+            return {{u.page, "", error}};
+        shown.push_back("<figure>" + inline_svg(svg, "profile-") + "</figure>\n");
+    }
+    return {{u.page, unit_page(lot, u, shown), ""}};
 }
 
 std::vector<ReportFile> index_files(const LotView& lot, const RatioSpread& spread, const std::string& title,

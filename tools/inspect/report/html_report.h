@@ -10,8 +10,9 @@
 //                                  each <tr> of class and data-verdict
 //                                  "pass", "fail" or "error" (html_pages.h)
 //   DIR/units/NNN/<unit>.html      a unit's figures, failing figures,
-//                                  warnings, log lines and pictures
-//   DIR/units/NNN/<unit>/*.png     its pictures
+//                                  warnings, log lines and pictures: the
+//                                  heatmaps as tables (html_heatmap.h), the
+//                                  profile as inline SVG; about 100 kB
 //
 // NNN is the unit's position in the run divided by kUnitsPerFolder, so no
 // folder holds more than a few hundred entries however big the lot. Which
@@ -42,8 +43,8 @@ struct ReportFile {
     std::string error;
 };
 
-// The unit's page (unit.page) and its pictures, pictures first; `report` is
-// null for a unit that could not be read.
+// The unit's page (unit.page), its pictures in it; `report` is null for a
+// unit that could not be read.
 std::vector<ReportFile> unit_page_files(const LotView& lot, const UnitView& unit, const UnitReport* report,
                                         const ViewSettings& views);
 

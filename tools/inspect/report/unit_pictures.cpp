@@ -124,9 +124,9 @@ std::string file_stem(const std::string& path)
     return name.empty() ? "unit" : name;
 }
 
-std::vector<UnitDrawing> unit_drawings(const UnitReport& u, const ViewSettings& s)
+std::vector<UnitHeatmap> unit_heatmaps(const UnitReport& u, const ViewSettings& s)
 {
-    std::vector<UnitDrawing> drawings;
+    std::vector<UnitHeatmap> heatmaps;
     const char* scope = s.lot ? "; colours on the lot's range" : "";
 
     // Unit and golden mesh share one colour scale: the unit's and the
@@ -145,7 +145,7 @@ std::vector<UnitDrawing> unit_drawings(const UnitReport& u, const ViewSettings& 
     apply(mesh_range, unit);
     for (int c = 0; c < kChannels; ++c)
         unit.panels.push_back(panel(s.channels[c], ROLLOFF_FULL_MESH_COLUMNS, ROLLOFF_FULL_MESH_ROWS, u.unit_mesh[c]));
-    drawings.push_back({"unit_mesh", "unit-mesh", zandrel_plot::heatmap_drawing(unit)});
+    heatmaps.push_back({"unit_mesh", "unit-mesh", unit});
 
     HeatmapView golden = unit;
     golden.title = "Golden lens-shading mesh (host record), 17 \u00d7 13 nodes per channel";
@@ -154,7 +154,7 @@ std::vector<UnitDrawing> unit_drawings(const UnitReport& u, const ViewSettings& 
     for (int c = 0; c < kChannels; ++c)
         golden.panels.push_back(
             panel(s.channels[c], ROLLOFF_FULL_MESH_COLUMNS, ROLLOFF_FULL_MESH_ROWS, u.golden_mesh[c]));
-    drawings.push_back({"golden_mesh", "golden-mesh", zandrel_plot::heatmap_drawing(golden)});
+    heatmaps.push_back({"golden_mesh", "golden-mesh", golden});
 
     HeatmapView ratio;
     ratio.title = "Golden/unit ratio at the sensor mode's 13 \u00d7 10 mesh";
@@ -167,7 +167,7 @@ std::vector<UnitDrawing> unit_drawings(const UnitReport& u, const ViewSettings& 
         apply(s.lot->ratio, ratio);
     for (int c = 0; c < kChannels; ++c)
         ratio.panels.push_back(panel(s.channels[c], ROLLOFF_MODE_MESH_COLUMNS, ROLLOFF_MODE_MESH_ROWS, u.ratio[c]));
-    drawings.push_back({"ratio", "ratio", zandrel_plot::heatmap_drawing(ratio)});
+    heatmaps.push_back({"ratio", "ratio", ratio});
 
     HeatmapView table;
     const RolloffTable& t = u.rolloff_after[static_cast<size_t>(s.rolloff_table)];
@@ -185,18 +185,24 @@ std::vector<UnitDrawing> unit_drawings(const UnitReport& u, const ViewSettings& 
         apply(s.lot->rolloff, table);
     for (int c = 0; c < kChannels; ++c)
         table.panels.push_back(panel(s.channels[c], ROLLOFF_MODE_MESH_COLUMNS, ROLLOFF_MODE_MESH_ROWS, t.mode[c]));
-    drawings.push_back(
-        {"rolloff_table", format("rolloff-%d", s.rolloff_table), zandrel_plot::heatmap_drawing(table)});
-
-    zandrel_plot::LinePlotView profile = profile_view(u, s.channels);
-    profile.subtitle = who(u) + "; a gain undoes the lens's falloff, so it rises towards the edges";
-    drawings.push_back({"profile", "profile", zandrel_plot::line_plot_drawing(profile)});
-    return drawings;
+    heatmaps.push_back({"rolloff_table", format("rolloff-%d", s.rolloff_table), table});
+    return heatmaps;
 }
 
-std::vector<UnitDrawing> unit_page_drawings(const UnitReport& unit, const ViewSettings& settings)
+zandrel_plot::LinePlotView unit_profile(const UnitReport& u, const ViewSettings& s)
 {
-    return unit_drawings(unit, settings);
+    zandrel_plot::LinePlotView profile = profile_view(u, s.channels);
+    profile.subtitle = who(u) + "; a gain undoes the lens's falloff, so it rises towards the edges";
+    return profile;
+}
+
+std::vector<UnitDrawing> unit_drawings(const UnitReport& u, const ViewSettings& s)
+{
+    std::vector<UnitDrawing> drawings;
+    for (const UnitHeatmap& h : unit_heatmaps(u, s))
+        drawings.push_back({h.view, h.suffix, zandrel_plot::heatmap_drawing(h.heatmap)});
+    drawings.push_back({"profile", "profile", zandrel_plot::line_plot_drawing(unit_profile(u, s))});
+    return drawings;
 }
 
 std::vector<EncodedPicture> encode_drawings(const std::vector<UnitDrawing>& drawings,

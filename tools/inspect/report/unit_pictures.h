@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "plot/canvas.h"
+#include "plot/heatmap.h"
+#include "plot/line_plot.h"
 #include "unit/unit_result.h"
 
 namespace zandrel_inspect {
@@ -72,8 +74,15 @@ struct ViewSettings {
 
 std::vector<UnitDrawing> unit_drawings(const UnitReport& unit, const ViewSettings& settings);
 
-// The pictures of a unit's page in the lot report.
-std::vector<UnitDrawing> unit_page_drawings(const UnitReport& unit, const ViewSettings& settings);
+// The same pictures before they are drawings: the four heatmaps, in
+// order, and the profile plot.
+struct UnitHeatmap {
+    std::string view;
+    std::string suffix;
+    zandrel_plot::HeatmapView heatmap;
+};
+std::vector<UnitHeatmap> unit_heatmaps(const UnitReport& unit, const ViewSettings& settings);
+zandrel_plot::LinePlotView unit_profile(const UnitReport& unit, const ViewSettings& settings);
 
 // A drawing encoded as a file's bytes, or the reason it could not be.
 struct EncodedPicture {
