@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "plot/axes.h"
 #include "plot/series_colours.h"
@@ -20,6 +21,7 @@ constexpr int kBottomAxis = 52;
 constexpr double kFences = 3.0;
 // Where an end bin stands: its far edge this many bin widths beyond the range.
 constexpr double kEndBinGap = 2.0;
+constexpr double kEndBinLeast = 6.0;
 
 } // namespace
 
@@ -108,10 +110,10 @@ Drawing histogram_drawing(const HistogramView& view)
         canvas.text(kMargin, kMargin + 8, title, TextStyle{15.0, Align::Left, kInk, true});
         std::string note = std::to_string(units) + " units, " + std::to_string(failed) + " failing";
         if (not_finite > 0)
-            note += ", " + std::to_string(not_finite) + " not finite (not drawn)";
+            note += ", " + std::to_string(not_finite) + " not finite";
         const int beyond = passing[below] + failing[below] + passing[above] + failing[above];
         if (beyond > 0)
-            note += ", " + std::to_string(beyond) + " beyond the range (end bins)";
+            note += ", " + std::to_string(beyond) + " beyond the range (grey end bins)";
         canvas.text(kMargin, kMargin + 28, note, TextStyle{12.0, Align::Left, kGrey});
 
         // Counts: whole-number ticks only.
@@ -128,26 +130,32 @@ Drawing histogram_drawing(const HistogramView& view)
         const PlotArea area{kMargin + kLeftAxis, kTop, kWidth - 2.0 * kMargin - kLeftAxis, kHeight - kTop - kBottomAxis * 1.0,
                             x_low, x_high, 0.0, y_top};
         draw_axes(canvas, area, AxisLabels{x_title, "units", nice_ticks(low, high, 6), y_ticks});
-        auto bar = [&](double from, double to, size_t b, const Colour& pass_colour) {
+        // An end bin is at least kEndBinLeast pixels tall, so that one unit
+        // among thousands still shows.
+        auto bar = [&](double from, double to, size_t b, const Colour& pass_colour, double least) {
             const double x0 = area.px(from) + 1, x1 = area.px(to) - 1;
             const int p = passing[b], f = failing[b];
+            const double scale = p + f > 0 ? std::max(1.0, least / (area.py(0) - area.py(p + f))) : 1.0;
+            const double top_p = area.py(0) - (area.py(0) - area.py(p)) * scale;
+            const double top_f = area.py(0) - (area.py(0) - area.py(p + f)) * scale;
             if (p > 0)
-                canvas.fill_rect(x0, area.py(p), x1 - x0, area.py(0) - area.py(p), pass_colour);
+                canvas.fill_rect(x0, top_p, x1 - x0, area.py(0) - top_p, pass_colour);
             if (f > 0)
-                canvas.fill_rect(x0, area.py(p + f), x1 - x0, area.py(p) - area.py(p + f), kFailRed);
+                canvas.fill_rect(x0, top_f, x1 - x0, top_p - top_f, kFailRed);
+            return top_f;
         };
         for (int b = 0; b < bins; ++b)
-            bar(low + b * bin_width, low + (b + 1) * bin_width, static_cast<size_t>(b), series_colour(0));
+            bar(low + b * bin_width, low + (b + 1) * bin_width, static_cast<size_t>(b), series_colour(0), 0.0);
+        // End bins in grey, outlined, their count above them.
         const TextStyle end_label{10.0, Align::Centre, kInk};
-        if (any_below) {
-            bar(x_low, x_low + bin_width, below, kGrey);
-            canvas.text(area.px(x_low + bin_width / 2), area.py(passing[below] + failing[below]) - 5,
-                        "< " + std::to_string(passing[below] + failing[below]), end_label);
-        }
-        if (any_above) {
-            bar(x_high - bin_width, x_high, above, kGrey);
-            canvas.text(area.px(x_high - bin_width / 2), area.py(passing[above] + failing[above]) - 5,
-                        "> " + std::to_string(passing[above] + failing[above]), end_label);
+        for (const auto& [any, from, b, word] : {std::tuple{any_below, x_low, below, " below"},
+                                                 std::tuple{any_above, x_high - bin_width, above, " above"}}) {
+            if (!any)
+                continue;
+            const double top = bar(from, from + bin_width, b, kGrey, kEndBinLeast);
+            canvas.stroke_rect(area.px(from), top - 1, area.px(from + bin_width) - area.px(from), area.py(0) - top + 1, kInk);
+            canvas.text(area.px(from + bin_width / 2), std::max(area.y + 36, top - 8),
+                        std::to_string(passing[b] + failing[b]) + word, end_label);
         }
         // The limits' values at the top; the high one a line lower when the
         // two would overlap.
@@ -170,9 +178,10 @@ Drawing histogram_drawing(const HistogramView& view)
             right.align = Align::Right;
             canvas.text(x - 4, area.y + (start < low_label_end + 4 ? 24 : 10), text, right);
         }
+        // On the title's line: the note below may run the whole width.
         if (failed > 0) {
-            canvas.fill_rect(kWidth - kMargin - 150, kMargin + 22, 12, 12, kFailRed);
-            canvas.text(kWidth - kMargin - 132, kMargin + 28, "failing units", TextStyle{12.0, Align::Left, kInk});
+            canvas.fill_rect(kWidth - kMargin - 100, kMargin + 2, 12, 12, kFailRed);
+            canvas.text(kWidth - kMargin - 82, kMargin + 8, "failing units", TextStyle{12.0, Align::Left, kInk});
         }
     };
     return drawing;
