@@ -60,6 +60,8 @@ void LotOutputs::begin(const Limits& limits, std::optional<size_t> units)
 {
     units_ = units;
     lot_ = lot_view_shape(limits);
+    if (units)
+        lot_.units.reserve(*units);
     views_.rolloff_table = o_->png_table;
     views_.channels = lot_.channels;
 }
@@ -115,9 +117,9 @@ UnitMade LotOutputs::make(size_t index, const std::string& name, const UnitResul
         // Drawn at the end on the lot's colours; what no picture shows is
         // left out.
         made.report = *report;
-        made.report->rolloff_before = {};
-        made.report->log = {};
-        made.report->warnings = {};
+        std::vector<RolloffTable>().swap(made.report->rolloff_before);
+        std::vector<LogLine>().swap(made.report->log);
+        std::vector<std::string>().swap(made.report->warnings);
     } else {
         if (report != nullptr)
             made.files = picture_bytes(name, *report, views_);
@@ -125,7 +127,7 @@ UnitMade LotOutputs::make(size_t index, const std::string& name, const UnitResul
             for (ReportFile& f : page_files(view, report, views_))
                 made.files.push_back(std::move(f));
     }
-    made.view = compact_view(std::move(view));
+    made.view = std::move(view);
     return made;
 }
 
@@ -155,7 +157,7 @@ void LotOutputs::write(UnitMade made)
         deferred_.push_back(std::move(*made.report));
         deferred_index_.push_back(written_);
     }
-    lot_.units.push_back(std::move(made.view));
+    lot_.units.push_back(compact_view(made.view));
     ++written_;
 }
 
@@ -196,13 +198,24 @@ bool LotOutputs::finish(const LotSummary& summary, const std::string& html_title
             put({path, std::move(e.bytes), e.error});
             lot_pictures.push_back({e.view, path, e.width, e.height});
         }
-    if (o_->html_dir && !failure_.failed())
-        for (ReportFile& f : index_files(lot_, spread_, html_title)) {
-            const bool index = f.path == "index.html";
+    if (o_->html_dir && !failure_.failed()) {
+        std::vector<std::string> shown;
+        for (ReportFile& f : index_pictures(lot_, spread_, shown)) {
             f.path = *o_->html_dir + "/" + f.path;
-            // The index last: whoever sees it finds every page it links to.
-            put(f, index ? CommitOrder::Index : CommitOrder::Content);
+            put(f);
         }
+        // The index last: whoever sees it finds every page it links to.
+        const std::string index = *o_->html_dir + "/index.html";
+        std::string reason;
+        OutputFile* out = failure_.failed() ? nullptr : outputs_->create(index, reason, CommitOrder::Index);
+        if (out == nullptr && !failure_.failed())
+            failure_.set(index, reason);
+        if (out != nullptr)
+            write_index_page(lot_, shown, html_title, "", [&](const std::string& part) {
+                if (!out->write(part))
+                    failure_.set(index, out->failure());
+            });
+    }
     if (json_ != nullptr && !failure_.failed())
         json_->write(json_document_end(!lot_.units.empty(), several ? json_summary(summary) : nlohmann::ordered_json(),
                                        lot_pictures.empty() ? nlohmann::ordered_json() : json_pictures(lot_pictures)));

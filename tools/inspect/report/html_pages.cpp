@@ -1,6 +1,7 @@
 #include "report/html_pages.h"
 
 #include <cmath>
+#include <functional>
 
 #include <nlohmann/json.hpp>
 
@@ -12,6 +13,7 @@ namespace zandrel_inspect {
 namespace {
 
 constexpr int kFigureDecimals = 4;
+constexpr size_t kIndexPart = 256 * 1024;
 
 // The whole style of both kinds of page; no file is fetched for it.
 const char kStyle[] = R"(<style>
@@ -241,6 +243,14 @@ std::string unit_page_path(const UnitView& unit, size_t index)
 std::string index_page(const LotView& lot, const std::vector<std::string>& lot_pictures, const std::string& title,
                        const std::string& outliers)
 {
+    std::string page;
+    write_index_page(lot, lot_pictures, title, outliers, [&page](const std::string& part) { page += part; });
+    return page;
+}
+
+void write_index_page(const LotView& lot, const std::vector<std::string>& lot_pictures, const std::string& title,
+                      const std::string& outliers, const std::function<void(const std::string&)>& write)
+{
     size_t count[3] = {0, 0, 0};
     size_t with_page = 0;
     for (const UnitView& u : lot.units) {
@@ -306,11 +316,16 @@ std::string index_page(const LotView& lot, const std::vector<std::string>& lot_p
         if (i > 0)
             h += ",\n";
         h += script_json(unit_row(lot, lot.units[i], shown[i]));
+        // The rows of 10^5 units are 20 MB: handed on as they come.
+        if (h.size() >= kIndexPart) {
+            write(h);
+            h.clear();
+        }
     }
     h += "]</script>\n";
     h += kScript;
     h += "</body>\n</html>\n";
-    return h;
+    write(h);
 }
 
 std::string unit_page(const LotView& lot, const UnitView& u, const std::vector<std::string>& pictures)

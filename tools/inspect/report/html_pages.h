@@ -9,6 +9,7 @@
 #ifndef ZANDREL_INSPECT_REPORT_HTML_PAGES_H
 #define ZANDREL_INSPECT_REPORT_HTML_PAGES_H
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +44,10 @@ std::string unit_page_path(const UnitView& unit, size_t index);
 // `outliers` is a block shown first among the problems, when not empty.
 std::string index_page(const LotView& lot, const std::vector<std::string>& lot_pictures, const std::string& title,
                        const std::string& outliers = "");
+// The same handed to `write` in parts, so that the page of 10^5 units is
+// never held whole.
+void write_index_page(const LotView& lot, const std::vector<std::string>& lot_pictures, const std::string& title,
+                      const std::string& outliers, const std::function<void(const std::string&)>& write);
 
 // `pictures` are HTML elements (heatmap tables, inline SVG), shown in order.
 std::string unit_page(const LotView& lot, const UnitView& unit, const std::vector<std::string>& pictures);

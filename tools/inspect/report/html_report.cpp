@@ -31,32 +31,29 @@ std::vector<ReportFile> unit_page_files(const LotView& lot, const UnitView& u, c
     return {{u.page, unit_page(lot, u, shown), ""}};
 }
 
-std::vector<ReportFile> index_files(const LotView& lot, const RatioSpread& spread, const std::string& title,
-                                    const std::string& outliers)
+std::vector<ReportFile> index_pictures(const LotView& lot, const RatioSpread& spread, std::vector<std::string>& shown)
 {
     std::vector<ReportFile> files;
-    std::vector<std::string> shown;
     const std::vector<UnitDrawing> drawings = lot_drawings(lot, spread);
     for (size_t i = 0; i < drawings.size(); ++i) {
-        // Whichever is smaller: a histogram is a few kB of SVG, the scatter
-        // of 10^5 units megabytes of SVG and some 30 kB of PNG.
-        std::string svg, png, error;
         const zandrel_plot::Drawing& d = drawings[i].drawing;
-        if (!zandrel_plot::encode_drawing(d, PictureFormat::Svg, svg, error) ||
-            !zandrel_plot::encode_drawing(d, PictureFormat::Png, png, error)) {
+        std::string bytes, error;
+        // The scatter has a point per unit: megabytes of SVG for a big lot,
+        // some 30 kB of PNG. The others are a few kB of SVG at any size.
+        const bool png = drawings[i].view == "lot_wb_scatter";
+        if (!zandrel_plot::encode_drawing(d, png ? PictureFormat::Png : PictureFormat::Svg, bytes, error)) {
             files.push_back({"index.html", "", error});
             return files;
         }
-        if (svg.size() <= png.size()) {
-            shown.push_back(inline_svg(svg, format("p%zu-", i)));
+        if (!png) {
+            shown.push_back(inline_svg(bytes, format("p%zu-", i)));
             continue;
         }
         const std::string path = "lot/" + drawings[i].suffix + ".png";
         shown.push_back(format("<img src=\"%s\" width=\"%d\" height=\"%d\" alt=\"%s\">", html_escaped(url_path(path)).c_str(),
                                d.width, d.height, html_escaped(drawings[i].view).c_str()));
-        files.push_back({path, std::move(png), ""});
+        files.push_back({path, std::move(bytes), ""});
     }
-    files.push_back({"index.html", index_page(lot, shown, title, outliers), ""});
     return files;
 }
 

@@ -3,8 +3,8 @@
 // small inline one.
 //
 //   DIR/index.html                 verdict counts; the units that do not
-//                                  pass; the lot's pictures (inline SVG, or
-//                                  PNG in DIR/lot/ where that is smaller);
+//                                  pass; the lot's pictures (inline SVG; the
+//                                  scatter of every unit PNG in DIR/lot/);
 //                                  a table of the units that sorts by any
 //                                  column and filters by verdict and text,
 //                                  each <tr> of class and data-verdict
@@ -20,8 +20,8 @@
 //
 // The pages are made unit by unit as the lot runs (unit_page_files(), on
 // the worker that ran the unit) and the index at the end from the lot's
-// compact view (index_files()), so the report of 10^5 units takes no more
-// memory than its index.
+// compact view (index_pictures(), write_index_page()), so the report of
+// 10^5 units takes no more memory than the index's rows.
 #ifndef ZANDREL_INSPECT_REPORT_HTML_REPORT_H
 #define ZANDREL_INSPECT_REPORT_HTML_REPORT_H
 
@@ -48,10 +48,11 @@ struct ReportFile {
 std::vector<ReportFile> unit_page_files(const LotView& lot, const UnitView& unit, const UnitReport* report,
                                         const ViewSettings& views);
 
-// The lot's pictures that are files, then index.html. `spread` is of the
-// lot's passing units; `outliers` as index_page() takes it.
-std::vector<ReportFile> index_files(const LotView& lot, const RatioSpread& spread, const std::string& title,
-                                    const std::string& outliers = "");
+// The lot's pictures for the index: those that are files are returned,
+// and every picture's element for the page is added to `shown`.
+// `spread` is of the lot's passing units. A picture that cannot be drawn
+// is a file "index.html" with the reason.
+std::vector<ReportFile> index_pictures(const LotView& lot, const RatioSpread& spread, std::vector<std::string>& shown);
 
 } // namespace zandrel_inspect
 

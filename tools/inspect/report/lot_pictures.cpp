@@ -119,7 +119,8 @@ std::vector<UnitDrawing> lot_drawings(const LotView& lot, const RatioSpread& rat
     const ModePlanes spread = ratios.spread();
     zandrel_plot::HeatmapView h;
     h.title = "Spread of the golden/unit ratio across the lot, per node of the 13 \u00d7 10 mesh";
-    h.subtitle = format("%zu passing units; largest minus smallest ratio at each node", ratios.units());
+    h.subtitle = format("%zu passing unit%s; largest minus smallest ratio at each node", ratios.units(),
+                        ratios.units() == 1 ? "" : "s");
     h.value_label = "spread (ratio)";
     h.decimals = 3;
     for (int c = 0; c < kChannels; ++c) {

@@ -109,13 +109,20 @@ UnitView unit_view_of(const LotView& lot, const UnitResult& u, const std::string
     return v;
 }
 
-UnitView compact_view(UnitView unit)
+UnitView compact_view(const UnitView& unit)
 {
-    unit.warnings = {};
-    unit.log = {};
-    unit.verdict.figures = {};
-    unit.figures.shrink_to_fit();
-    return unit;
+    // A copy of what is kept, not the unit's own strings and vectors: made
+    // on the thread that keeps them, they do not pin the worker's heap.
+    UnitView kept;
+    kept.file = unit.file;
+    kept.name = unit.name;
+    kept.verdict.status = unit.verdict.status;
+    kept.verdict.failed = unit.verdict.failed;
+    kept.verdict.error = unit.verdict.error;
+    kept.maker = unit.maker;
+    kept.figures = unit.figures;
+    kept.page = unit.page;
+    return kept;
 }
 
 int figure_index(const LotView& lot, const std::string& name)

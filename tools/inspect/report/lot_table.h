@@ -56,7 +56,7 @@ UnitView unit_view_of(const LotView& lot, const UnitResult& unit, const std::str
 
 // What the lot keeps of a unit once its page is written: no warnings, no
 // log lines, no figures by name.
-UnitView compact_view(UnitView unit);
+UnitView compact_view(const UnitView& unit);
 
 // Position of the figure of that name in lot.figures, or -1.
 int figure_index(const LotView& lot, const std::string& name);
