@@ -5,6 +5,7 @@
 #include "common/fixed_point.h"
 #include "common/le_bytes.h"
 #include "host_records.h"
+#include "lsc/lsc_internal.h"
 #include "lsc_model.h"
 #include "ovrada2_sensor_modules.h"
 
@@ -158,12 +159,10 @@ CameraStartResult camera_start(const PluginOperations& plugin, const CameraStart
         ovrada_host_set_actuator_name(input.actuator ? input.actuator->c_str() : nullptr);
     std::vector<uint8_t> default_record;
     if (input.lsc_record == nullptr) {
-        // The host keeps a record per module design; the model has one per
-        // maker, and takes QORIN's for a module the plug-in does not support.
         // The plug-in may ask the configured actuator name, set above.
         const module_kind kind = plugin.check_module_info(input.image->at(EEPROM_MAKER_ID_OFFSET));
         result.default_record_for = kind;
-        default_record = make_lsc_record(kind == MODULE_VELTA ? Maker::Velta : Maker::Qorin);
+        default_record = make_lsc_record(record_maker(kind));
     }
     const std::vector<uint8_t>& lsc_record = input.lsc_record != nullptr ? *input.lsc_record : default_record;
     result.lsc_before = lsc_record;

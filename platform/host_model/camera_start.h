@@ -21,8 +21,11 @@
 
 #include "field_writes.h"
 #include "log_capture.h"
-#include "lsc/lsc_internal.h"
 #include "zandrel_eeprom.h"
+
+// The plug-in's lens-shading working tables (its private lsc_internal.h):
+// only a program that links the plug-in's objects looks inside.
+struct zandrel_lsc_working_tables;
 
 namespace zandrel_host {
 
@@ -43,8 +46,9 @@ struct PluginOperations {
     PrepareWorkingTablesFn prepare_working_tables = nullptr;
 };
 
-struct CameraStartInput {
-    const std::vector<uint8_t>* image = nullptr; // >= EEPROM_MIN_SIZE bytes
+// How the host is set up for a start, apart from its records: the tool
+// takes these from its command line and hands them on whole.
+struct StartSettings {
     uint8_t crc_flags = 0;
     // The host's configured actuator name (none: the host answers null),
     // set for the start and cleared after it unless configure_actuator is
@@ -59,13 +63,17 @@ struct CameraStartInput {
     bool guard_pages = true;
     int32_t width = 0;
     int32_t height = 0;
+    // A host calls slots 3, 4 and 5 only for the items offered; with this
+    // set, all of them are called.
+    bool call_all = false;
+};
+
+struct CameraStartInput : StartSettings {
+    const std::vector<uint8_t>* image = nullptr; // >= EEPROM_MIN_SIZE bytes
     // The host's lens-shading tuning record, >= LSC_TUNE_MIN_SIZE bytes.
     // Null: the host's default record for the module's maker (lsc_model.h),
     // chosen as the plug-in's zandrel_check_module_info identifies it.
     const std::vector<uint8_t>* lsc_record = nullptr;
-    // A host calls slots 3, 4 and 5 only for the items offered; with this
-    // set, all of them are called.
-    bool call_all = false;
 };
 
 // One operation called: what it logged, how often it asked the host for

@@ -1,5 +1,7 @@
 #include "linked_plugin.h"
 
+#include "lsc/lsc_internal.h"
+
 namespace zandrel_host {
 
 PluginOperations linked_plugin()

@@ -114,6 +114,16 @@ void put_float(std::vector<uint8_t>& bytes, size_t offset, float value)
 
 } // namespace
 
+module_kind kind_of(Maker maker)
+{
+    return maker == Maker::Qorin ? MODULE_QORIN : MODULE_VELTA;
+}
+
+Maker record_maker(module_kind kind)
+{
+    return kind == MODULE_VELTA ? Maker::Velta : Maker::Qorin;
+}
+
 double golden_gain(Maker maker, int plane, double r)
 {
     const LensDesign& design = lens(maker);

@@ -61,6 +61,14 @@ namespace zandrel_host {
 
 enum class Maker { Qorin, Velta };
 
+// The kind the plug-in names a maker's modules.
+module_kind kind_of(Maker maker);
+
+// Whose lens-shading record the host takes for a module of that kind: the
+// host keeps a record per module design, the model one per maker, and
+// QORIN's stands in for a module the plug-in does not support.
+Maker record_maker(module_kind kind);
+
 constexpr size_t kSampleImageBytes = 8192;
 
 // The EEPROM image of one unit of that maker.

@@ -40,7 +40,26 @@ _Static_assert(LSC_GOLDEN_TABLE_OFFSET + LSC_ROLLOFF_TABLE_BYTES == LSC_HOST_GAP
                "the host's gap follows the golden table");
 _Static_assert(LSC_HOST_GAP_OFFSET + LSC_HOST_GAP_BYTES == LSC_ROLLOFF_TABLE6_OFFSET,
                "rolloff table 6 follows the host's gap");
-_Static_assert(LSC_ROLLOFF_TABLE_OFFSET(11) == LSC_ROLLOFF_TABLE11_OFFSET, "rolloff table 11");
+/* Each table by its own name, where the host looks for it, and where the
+ * indexed form puts it: neither may drift from the other. */
+#define ASSERT_TABLE(n, offset)                                                                        \
+    _Static_assert(LSC_ROLLOFF_TABLE##n##_OFFSET == (offset), "rolloff table " #n " lies at byte " #offset); \
+    _Static_assert(LSC_ROLLOFF_TABLE_OFFSET(n) == LSC_ROLLOFF_TABLE##n##_OFFSET, "rolloff table " #n " by index")
+ASSERT_TABLE(0, 1840);
+ASSERT_TABLE(1, 5380);
+ASSERT_TABLE(2, 8920);
+ASSERT_TABLE(3, 12460);
+ASSERT_TABLE(4, 16000);
+ASSERT_TABLE(5, 19540);
+ASSERT_TABLE(6, 42060);
+ASSERT_TABLE(7, 45600);
+ASSERT_TABLE(8, 49140);
+ASSERT_TABLE(9, 52680);
+ASSERT_TABLE(10, 56220);
+ASSERT_TABLE(11, 59760);
+_Static_assert(LSC_ROLLOFF_TABLES_0_5_OFFSET == LSC_ROLLOFF_TABLE0_OFFSET, "tables 0 to 5 begin with table 0");
+_Static_assert(LSC_ROLLOFF_TABLES_6_11_OFFSET == LSC_ROLLOFF_TABLE6_OFFSET, "tables 6 to 11 begin with table 6");
+_Static_assert(LSC_GOLDEN_TABLE_OFFSET == 23080, "the golden table lies at byte 23080");
 _Static_assert(LSC_ROLLOFF_TABLE11_OFFSET + offsetof(rolloff_table, plane[3][ROLLOFF_MODE_MESH_ENTRIES]) ==
                    LSC_TUNE_MIN_SIZE,
                "the last byte touched is entry 129 of plane 3 of rolloff table 11");

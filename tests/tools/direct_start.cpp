@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "linked_plugin.h"
+#include "lsc/lsc_internal.h"
 
 namespace {
 

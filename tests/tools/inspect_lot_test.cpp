@@ -292,8 +292,11 @@ for frame in (csv, jsonl):
     assert pd.isna(frame["wb_ratio1"][2]) and pd.isna(frame["maker_id"][2])
     assert abs(frame["wb_ratio1"][0] - 0.576068401) < 1e-9
     assert frame["maker_id"][0] == 0x4F
-    assert set(frame["schema_version"]) == {1}
+    assert set(frame["schema_version"]) == {2}
     assert len(frame["sha256"][0]) == 64
+    # Every row, the error unit's too, names the limits it was judged by.
+    assert set(frame["limits"]) == {"built-in default limits"}, set(frame["limits"])
+    assert len(set(frame["limits_sha256"])) == 1 and len(frame["limits_sha256"][0]) == 64
 print("loaded")
 )");
     const std::string command = "/usr/bin/python3 " + dir.file("check.py") + " '" + dir.file("lot.csv") + "' '" +
@@ -463,26 +466,44 @@ struct LimitsCase {
     const char* name;
     std::string toml;
     int status;
-    const char* message; // on standard error, or the failed limit in the row
+    const char* message; // on standard error after the file's name, or the failed limit in the row
 };
 
 const LimitsCase kLimits[] = {
     {"tightened: the sample fails", "[figures.wb_ratio1]\nmax = 0.5\nreason = \"tight\"\n", 3,
      "wb_ratio1 0.5761 above 0.5"},
-    {"no limits at all: everything passes", "", 0, ""},
+    {"an empty file: the built-in limits, which the sample passes", "", 0, ""},
     {"a kind that is not required", "[required]\nkinds = [\"MODULE_VELTA\"]\n", 3,
      "kind MODULE_QORIN is not one required"},
-    {"unknown figure", "[figures.wb_ratio9]\nmin = 1\n", 1, "[figures.wb_ratio9] is not a per-unit figure"},
-    {"min above max", "[figures.wb_ratio1]\nmin = 2\nmax = 1\n", 1, "[figures.wb_ratio1] min 2 is above max 1"},
-    {"unknown key", "[figures.wb_ratio1]\nminimum = 2\n", 1, "[figures.wb_ratio1] unknown key 'minimum'"},
-    {"unknown section", "[limit]\n", 1, "unknown section [limit]"},
-    {"unknown item", "[required]\nitems = [\"awb\"]\n", 1, "[required] items: 'awb' is not af, wb or lsc"},
-    {"k not above 0", "[outliers]\nmad_k = 0\n", 1, "[outliers] mad_k must be a number above 0"},
+    {"unknown figure", "[figures.wb_ratio9]\nmin = 1\n", 2, "line 1: [figures.wb_ratio9] is not a per-unit figure"},
+    {"min above max", "[figures.wb_ratio1]\nmin = 2\nmax = 1\n", 2, "line 1: [figures.wb_ratio1] min 2 is above max 1"},
+    {"unknown key", "[figures.wb_ratio1]\nminimum = 2\n", 2, "line 2: [figures.wb_ratio1] unknown key 'minimum'"},
+    {"unknown section", "[limit]\n", 2, "line 1: unknown section [limit]"},
+    {"unknown item", "[required]\nitems = [\"awb\"]\n", 2, "line 2: [required] items: 'awb' is not af, wb or lsc"},
+    {"k not above 0", "[outliers]\nmad_k = 0\n", 2, "line 2: [outliers] mad_k must be a finite number above 0"},
     {"channel names", "[channels]\nnames = [\"R\", \"Gr\", \"Gb\", \"B\"]\n", 0, ""},
-    {"three channel names", "[channels]\nnames = [\"R\", \"G\", \"B\"]\n", 1,
-     "[channels] names must name all 4 planes, in EEPROM order"},
-    {"an empty channel name", "[channels]\nnames = [\"R\", \"\", \"Gb\", \"B\"]\n", 1,
-     "[channels] names: a plane's name is empty"},
+    {"three channel names", "[channels]\nnames = [\"R\", \"G\", \"B\"]\n", 2,
+     "line 2: [channels] names must name all 4 planes, in EEPROM order"},
+    {"an empty channel name", "[channels]\nnames = [\"R\", \"\", \"Gb\", \"B\"]\n", 2,
+     "line 2: [channels] names: a plane's name is empty"},
+    // Typing errors outside [figures.NAME], each of which once passed in
+    // silence (a misspelt items let a unit without white balance pass).
+    {"items misspelt", "[required]\nitem = [\"af\"]\n", 2, "line 2: [required] unknown key 'item' (expected kinds, items)"},
+    {"mad_k misspelt", "# k\n[outliers]\nmadk = 3\n", 2, "line 3: [outliers] unknown key 'madk' (expected mad_k)"},
+    {"names misspelt", "[channels]\nname = [\"R\"]\n", 2, "line 2: [channels] unknown key 'name' (expected names)"},
+    {"figures a value", "figures = 1\n", 2, "line 1: figures must be a section"},
+    {"required a value", "\nrequired = 1\n", 2, "line 2: required must be a section"},
+    {"an array of outlier tables", "[[outliers]]\nmad_k = 2\n", 2, "line 1: outliers must be a section"},
+    {"a figure a value", "[figures]\nwb_ratio1 = 3\n", 2, "line 2: figures.wb_ratio1 must be a section"},
+    {"k infinite", "[outliers]\nmad_k = inf\n", 2, "line 2: [outliers] mad_k must be a finite number above 0"},
+    {"k a string", "[outliers]\nmad_k = \"5\"\n", 2, "line 2: [outliers] mad_k must be a finite number above 0"},
+    {"a bound a string", "[figures.wb_ratio1]\nmin = \"0.3\"\n", 2, "line 2: [figures.wb_ratio1] min must be a number"},
+    {"a bound not a number", "[figures.wb_ratio1]\nmax = nan\n", 2, "line 2: [figures.wb_ratio1] max must be a number"},
+    {"a reason not text", "[figures.wb_ratio1]\nreason = 3\n", 2, "line 2: [figures.wb_ratio1] reason must be a string"},
+    {"kinds not a list", "[required]\nkinds = \"MODULE_QORIN\"\n", 2,
+     "line 2: [required] kinds must be an array of strings"},
+    {"a kind unknown", "[required]\nkinds = [\"MODULE_QORIN\", \"QORIN\"]\n", 2,
+     "line 2: [required] kinds: 'QORIN' is not MODULE_QORIN, MODULE_VELTA or MODULE_NOT_SUPPORTED"},
 };
 
 TEST(InspectLot, LimitsFileDecidesTheVerdict)
@@ -494,14 +515,163 @@ TEST(InspectLot, LimitsFileDecidesTheVerdict)
         const ToolRun run = run_tool({"--limits", dir.file("limits.toml"), "--report", "none", "--jsonl",
                                       dir.file("lot.jsonl"), sample_path("qorin.bin")});
         EXPECT_EQ(run.status, c.status) << run.err;
-        if (c.status == 1) {
+        if (c.status == 2) {
             EXPECT_EQ(run.err.rfind("zandrel-inspect: " + dir.file("limits.toml") + ": " + c.message, 0), 0u) << run.err;
             EXPECT_EQ(line_count(run.err), 1u);
+            EXPECT_EQ(dir.contents(), std::vector<std::string>{"limits.toml"});
             continue;
         }
         const std::vector<json> rows = read_jsonl(dir.file("lot.jsonl"));
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0]["failed_limits"], c.message);
+    }
+}
+
+std::vector<uint8_t> unknown_maker(std::vector<uint8_t> image)
+{
+    image[EEPROM_MAKER_ID_OFFSET] = 0x12;
+    return image;
+}
+
+struct LaidLimitsCase {
+    const char* name;
+    const char* toml; // null: no --limits
+    bool no_defaults;
+    std::vector<uint8_t> image;
+    int status;
+    const char* failed;     // a part of the row's failed_limits ("" for none)
+    const char* not_failed; // what must not be among them ("" for nothing)
+    const char* sources;    // the limits column, "@" for the test's folder
+};
+
+// A limits file is laid over the built-in limits: what it does not name
+// stays in force.
+TEST(InspectLot, BuiltInLimitsStayUnderALimitsFile)
+{
+    const std::vector<uint8_t> stranger = unknown_maker(sample(Maker::Qorin, 1));
+    const std::vector<uint8_t> erased = erased_lens_shading(sample(Maker::Qorin, 1));
+    const LaidLimitsCase cases[] = {
+        {"an empty file keeps [required]", "", false, stranger, 3, "kind MODULE_NOT_SUPPORTED is not one required", "",
+         "built-in default limits + @/limits.toml"},
+        {"one figure named keeps [required]", "[figures.wb_ratio1]\nmax = 1.0\n", false, stranger, 3,
+         "item lsc is not offered", "", "built-in default limits + @/limits.toml"},
+        {"one figure named keeps the other figures", "[figures.wb_ratio1]\nmax = 1.0\n", false, erased, 3,
+         "unit_falloff_ch0 1.0000 below 1.3", "", "built-in default limits + @/limits.toml"},
+        {"a figure named replaces its limit whole", "[figures.unit_falloff_ch0]\nmin = 0.5\n", false, erased, 3,
+         "unit_falloff_ch1 1.0000 below 1.3", "unit_falloff_ch0", "built-in default limits + @/limits.toml"},
+        {"an empty figure lifts its limit", "[figures.unit_falloff_ch0]\n", false, erased, 3,
+         "unit_falloff_ch1 1.0000 below 1.3", "unit_falloff_ch0", "built-in default limits + @/limits.toml"},
+        {"kinds replaced, items kept", "[required]\nkinds = [\"MODULE_NOT_SUPPORTED\"]\n", false, stranger, 3,
+         "item af is not offered", "kind ", "built-in default limits + @/limits.toml"},
+        {"no default limits and no file: nothing to fail", nullptr, true, stranger, 0, "", "", "none"},
+        {"no default limits: the file alone", "[figures.unit_falloff_ch0]\nmin = 1.3\n", true, erased, 3,
+         "unit_falloff_ch0 1.0000 below 1.3", "unit_falloff_ch1", "@/limits.toml"},
+    };
+    for (const LaidLimitsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        write_bytes(dir.file("unit.bin"), c.image);
+        std::vector<std::string> args = {"--report", "none", "--jsonl", dir.file("lot.jsonl"), dir.file("unit.bin")};
+        if (c.toml != nullptr) {
+            write_text(dir.file("limits.toml"), c.toml);
+            args.insert(args.begin(), {"--limits", dir.file("limits.toml")});
+        }
+        if (c.no_defaults)
+            args.insert(args.begin(), "--no-default-limits");
+        const ToolRun run = run_tool(args);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        const std::vector<json> rows = read_jsonl(dir.file("lot.jsonl"));
+        ASSERT_EQ(rows.size(), 1u);
+        const std::string failed = rows[0]["failed_limits"].get<std::string>();
+        EXPECT_NE(failed.find(c.failed), std::string::npos) << failed;
+        if (*c.not_failed != '\0') {
+            EXPECT_EQ(failed.find(c.not_failed), std::string::npos) << failed;
+        }
+        EXPECT_EQ(rows[0]["limits"], expand(c.sources, dir));
+    }
+}
+
+// Every output names the limits in force: their sources and the SHA-256 of
+// the limits themselves, so that two runs judged alike say so whatever
+// their files looked like.
+TEST(InspectLot, EveryOutputNamesTheLimitsInForce)
+{
+    TempDir dir;
+    write_text(dir.file("limits.toml"), "[figures.wb_ratio1]\nmax = 1.1\n");
+    const ToolRun run = run_tool({"--limits", dir.file("limits.toml"), "--report", "summary", "--csv", dir.file("lot.csv"),
+                                  "--jsonl", dir.file("lot.jsonl"), "--json", dir.file("lot.json"), "--html",
+                                  dir.file("html"), "--detail", dir.file("detail"), sample_path("qorin.bin"),
+                                  sample_path("velta.bin")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<json> rows = read_jsonl(dir.file("lot.jsonl"));
+    ASSERT_EQ(rows.size(), 2u);
+    const std::string sources = "built-in default limits + " + dir.file("limits.toml");
+    const std::string hash = rows[0]["limits_sha256"].get<std::string>();
+    EXPECT_EQ(hash.size(), 64u);
+    EXPECT_EQ(hash.find_first_not_of("0123456789abcdef"), std::string::npos) << hash;
+    for (const json& row : rows) {
+        EXPECT_EQ(row["limits"], sources);
+        EXPECT_EQ(row["limits_sha256"], hash);
+    }
+    const std::string csv = text_of(read_bytes(dir.file("lot.csv")));
+    EXPECT_NE(csv.substr(0, csv.find('\n')).find(",items,limits,limits_sha256,wb_ratio1,"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("," + sources + "," + hash + ","), std::string::npos) << csv;
+    EXPECT_NE(run.out.find("  limits: " + sources + ", sha256 " + hash + "\n"), std::string::npos) << run.out;
+    const json document = json::parse(read_bytes(dir.file("lot.json")));
+    EXPECT_EQ(document["limits"], json({{"sources", sources}, {"sha256", hash}}));
+    EXPECT_EQ(json::parse(read_bytes(dir.file("detail/000002-velta.json")))["limits"], document["limits"]);
+    const std::string index = text_of(read_bytes(dir.file("html/index.html")));
+    EXPECT_NE(index.find("<h1>zandrel-inspect lot report: 2 units, mode 4208x3120, crc_flags 0x1E, limits: " + sources +
+                         ", sha256 " + hash + "</h1>"),
+              std::string::npos);
+
+    // One unit has no summary: its report names the limits after its verdict.
+    const ToolRun one = run_tool({"--limits", dir.file("limits.toml"), sample_path("velta.bin")});
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_NE(one.out.find("verdict        pass\nlimits         " + sources + ", sha256 " + hash + "\n"),
+              std::string::npos)
+        << one.out;
+}
+
+// The hash is of the limits in force, not of the files' text.
+TEST(InspectLot, LimitsHashFollowsTheLimitsNotTheirText)
+{
+    static const struct {
+        const char* name;
+        const char* toml; // null: no --limits
+        bool same;        // as the built-in limits alone
+    } kCases[] = {
+        {"no file", nullptr, true},
+        {"an empty file", "", true},
+        {"a built-in limit restated, comments and another number form",
+         "# as built in\n[figures.infinity_pos1]\nmax = 1023.0\nmin = 1\n"
+         "reason = \"a 10-bit actuator code; 0 means not calibrated\"\n",
+         true},
+        {"a bound moved", "[figures.infinity_pos1]\nmin = 2\nmax = 1023\n"
+                          "reason = \"a 10-bit actuator code; 0 means not calibrated\"\n",
+         false},
+        {"a reason changed", "[figures.infinity_pos1]\nmin = 1\nmax = 1023\nreason = \"other\"\n", false},
+        {"another k", "[outliers]\nmad_k = 6\n", false},
+        {"the kinds in another order", "[required]\nkinds = [\"MODULE_VELTA\", \"MODULE_QORIN\"]\n", true},
+        {"a kind fewer", "[required]\nkinds = [\"MODULE_QORIN\"]\n", false},
+        {"the items in another order, as the failed limits will be", "[required]\nitems = [\"wb\", \"af\", \"lsc\"]\n",
+         false},
+    };
+    std::string built_in;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::vector<std::string> args = {"--report", "none", "--jsonl", dir.file("lot.jsonl"), sample_path("qorin.bin")};
+        if (c.toml != nullptr) {
+            write_text(dir.file("limits.toml"), c.toml);
+            args.insert(args.begin(), {"--limits", dir.file("limits.toml")});
+        }
+        const ToolRun run = run_tool(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string hash = read_jsonl(dir.file("lot.jsonl"))[0]["limits_sha256"].get<std::string>();
+        if (built_in.empty())
+            built_in = hash;
+        EXPECT_EQ(hash == built_in, c.same) << hash;
     }
 }
 
@@ -587,6 +757,35 @@ TEST(InspectLot, DetailHoldsEachUnitAndTheHostRecordOnce)
     EXPECT_EQ(record["rolloff_before"], all["units"][1]["lens_shading"]["rolloff_before"]);
     // Compact, without the host's tables: at most half of the unit's entry.
     EXPECT_LT(2 * detail_bytes.size(), all["units"][1].dump(1).size());
+}
+
+// A given record is filed as the given one whatever its file is called,
+// even a name that reads like the built-in record's description (as the
+// name was once read back from it).
+TEST(InspectLot, GivenRecordIsFiledAsGivenWhateverItsName)
+{
+    static const char* const kNames[] = {"record.bin", "built in QORIN.bin",
+                                         "built in, VELTA lens model: golden table and twelve rolloff tables"};
+    const std::vector<uint8_t> record = zandrel_host::make_lsc_record(Maker::Velta);
+    for (const char* name : kNames) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        write_bytes(dir.file(name), record);
+        ToolIo here;
+        here.cwd = dir.path();
+        const ToolRun run =
+            run_tool({"--report", "none", "--lsc-record", name, "--detail", "detail", sample_path("qorin.bin")}, here);
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::vector<std::string> files = dir.contents();
+        std::vector<std::string> expected = {name, "detail", "detail/000001-qorin.json", "detail/host-record-given.json"};
+        std::sort(files.begin(), files.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(files, expected);
+        const json detail = json::parse(read_bytes(dir.file("detail/000001-qorin.json")));
+        EXPECT_EQ(detail["host_record"], "host-record-given.json");
+        const json given = json::parse(read_bytes(dir.file("detail/host-record-given.json")));
+        EXPECT_EQ(given["lsc_record"], std::string(name) + " (" + std::to_string(record.size()) + " bytes)");
+    }
 }
 
 TEST(InspectLot, ReportModesChooseWhatStandardOutputShows)

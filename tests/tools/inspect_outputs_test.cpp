@@ -207,8 +207,8 @@ const BadInputCase kBadInputs[] = {
      "cannot write: @/short.bin is a file, not a folder"},
     {"no image", {"--json", "@/out/x.json"}, 2, "no EEPROM image given", ""},
     {"only an empty folder", {"@/dir"}, 2, "no EEPROM image given", "the folders and lists named hold none"},
-    {"limits file missing", {"--limits", "@/none.toml", "#/qorin.bin"}, 1, "@/none.toml", "cannot open"},
-    {"limits file not TOML", {"--limits", "@/bad.hex", "#/qorin.bin"}, 1, "@/bad.hex", "line 1, column"},
+    {"limits file missing", {"--limits", "@/none.toml", "#/qorin.bin"}, 2, "@/none.toml", "cannot open"},
+    {"limits file not TOML", {"--limits", "@/bad.hex", "#/qorin.bin"}, 2, "@/bad.hex", "line 1, column"},
     {"list of images missing", {"--files-from", "@/none.txt"}, 1, "@/none.txt", "cannot open the list of images"},
     {"CSV folder is a file", {"--csv", "@/short.bin/x.csv", "#/qorin.bin"}, 1, "@/short.bin/x.csv",
      "cannot write: @/short.bin is a file, not a folder"},
@@ -264,7 +264,7 @@ TEST(InspectOutputs, HelpNamesEveryOption)
     EXPECT_EQ(run.status, 0);
     for (const char* option : {"--plugin", "--crc-flags", "--actuator", "--mode", "--lsc-record", "--json", "--png",
                                "--sample", "--output", "--seed", "--all-slots", "--png-table", "--svg", "--scale",
-                               "--html", "--files-from", "--limits", "--csv", "--jsonl", "--detail", "--report", "--jobs",
+                               "--html", "--files-from", "--limits", "--no-default-limits", "--csv", "--jsonl", "--detail", "--report", "--jobs",
                                "--version", "3 a unit failed its limits"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
 }

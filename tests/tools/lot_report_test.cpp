@@ -40,8 +40,10 @@ TEST(JsonDocument, WrittenUnitByUnitItIsTheWholeDocumentsText)
         ordered_json whole;
         whole["tool"] = "zandrel-inspect";
         whole["plugin"] = "/lib/p\"lug.so";
+        const LimitsInForce limits{"built-in default limits", "0a1b"};
+        whole["limits"] = json_limits(limits);
+        std::string streamed = json_document_begin("/lib/p\"lug.so", limits);
         whole["units"] = ordered_json::array();
-        std::string streamed = json_document_begin("/lib/p\"lug.so");
         for (size_t i = 0; i < c.units.size(); ++i) {
             whole["units"].push_back(c.units[i]);
             streamed += json_document_unit(c.units[i], i == 0);

@@ -49,6 +49,8 @@ ToolProcess::ToolProcess(const std::vector<std::string>& args, const ToolIo& io)
         const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
             _exit(127);
+        if (!io.cwd.empty() && chdir(io.cwd.c_str()) != 0)
+            _exit(127);
         execv(argv[0], argv.data());
         _exit(127);
     }

@@ -24,6 +24,7 @@ struct ToolRun {
 struct ToolIo {
     std::string stdin_path;
     std::string stdout_path;
+    std::string cwd; // the folder the tool runs in; empty: the test's own
 };
 
 // The tool running in a child process, its signal dispositions at their

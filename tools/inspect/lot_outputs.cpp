@@ -51,13 +51,15 @@ bool LotOutputs::open(const Options& o, const std::string& plugin_path, OutputSe
             failed_path = *o.json;
             return false;
         }
-        json_->write(json_document_begin(plugin_path));
     }
+    plugin_path_ = plugin_path;
     return true;
 }
 
-void LotOutputs::begin(const Limits& limits, std::optional<size_t> units)
+void LotOutputs::begin(const Limits& limits, const LimitsInForce& in_force, std::optional<size_t> units)
 {
+    if (json_ != nullptr)
+        json_->write(json_document_begin(plugin_path_, in_force));
     units_ = units;
     lot_ = lot_view_shape(limits);
     if (units)

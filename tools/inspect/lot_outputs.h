@@ -47,7 +47,7 @@ public:
     bool wanted() const { return wanted_; }
 
     // Before the first unit: the lot's limits, and its size when known.
-    void begin(const Limits& limits, std::optional<size_t> units);
+    void begin(const Limits& limits, const LimitsInForce& in_force, std::optional<size_t> units);
     // The unit's unique name; called in input order.
     std::string name(const std::string& file);
     // From any thread: the unit's files, from unit.report.
@@ -69,6 +69,7 @@ private:
     OutputSet* outputs_ = nullptr;
     bool wanted_ = false;
     OutputFile* json_ = nullptr;
+    std::string plugin_path_;
     std::vector<zandrel_plot::PictureFormat> formats_;
     std::optional<size_t> units_;
     UnitNamer namer_{0};

@@ -1,7 +1,6 @@
 #include "lot_run.h"
 
 #include <malloc.h>
-#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,7 +18,6 @@
 
 #include "input/input_list.h"
 #include "input/read_input.h"
-#include "lsc_model.h"
 #include "ovrada2_sensor_modules.h"
 #include "report/detail_file.h"
 #include "report/json_report.h"
@@ -27,13 +25,13 @@
 #include "report/unit_pictures.h"
 #include "text/message_text.h"
 #include "text/text_format.h"
+#include "unit/sha256.h"
 
 namespace zandrel_inspect {
 
 namespace {
 
 using nlohmann::ordered_json;
-using zandrel_host::make_lsc_record;
 
 // Far beyond any EEPROM part, small enough that a wrong file name cannot
 // exhaust memory.
@@ -42,34 +40,6 @@ constexpr size_t kMaxImageFileBytes = 16u << 20;
 // Units done but not yet reported, per worker: bounds memory when one slow
 // unit holds up the ones after it.
 constexpr size_t kWindowPerWorker = 8;
-
-std::string sha256_hex(const std::vector<uint8_t>& bytes)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1)
-        return "";
-    static const char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned i = 0; i < length; ++i) {
-        out += kHex[digest[i] >> 4];
-        out += kHex[digest[i] & 15];
-    }
-    return out;
-}
-
-const char* maker_label(Maker maker)
-{
-    return maker == Maker::Qorin ? "QORIN" : "VELTA";
-}
-
-// The host's lens-shading records, built once for the run: the given one,
-// or one per maker from the lens model.
-struct HostRecords {
-    const std::vector<uint8_t>* given = nullptr;
-    std::string given_source;
-    std::vector<uint8_t> qorin, velta;
-};
 
 // Which host-record files the detail folder has, written by the first
 // worker that needs one.
@@ -82,7 +52,9 @@ struct Context {
     const Options& o;
     const Plugin& plugin;
     const Limits& limits;
+    const LimitsInForce& in_force;
     const HostRecords& records;
+    const zandrel_host::StartSettings& settings;
     const std::vector<uint8_t>& stdin_bytes;
     bool want_text;
     bool keep_units;
@@ -103,9 +75,16 @@ std::string detail_name(size_t index, const std::string& file)
     return format("%06zu-%s.json", index + 1, file_stem(file).c_str());
 }
 
+// The limits a unit was judged by, after its verdict in the text report.
+std::string limits_line(const LimitsInForce& limits)
+{
+    return "limits         " + limits.sources + ", sha256 " + limits.sha256 + "\n";
+}
+
 // The unit's full tables, compact; the host's record, the same for every unit
 // of a maker, is left out (its tables are in host-record-*.json once).
-std::string detail_document(const UnitResult& u, const UnitReport& report, const std::string& record_file)
+std::string detail_document(const UnitResult& u, const UnitReport& report, const std::string& record_file,
+                            const LimitsInForce& limits)
 {
     ordered_json j = json_unit(report, {});
     j.erase("pictures");
@@ -118,23 +97,15 @@ std::string detail_document(const UnitResult& u, const UnitReport& report, const
     for (const FailedLimit& f : u.verdict.failed)
         failed.push_back({{"figure", f.figure}, {"value", f.value}, {"min", f.min}, {"max", f.max}, {"text", f.text}});
     j["failed_limits"] = failed;
+    j["limits"] = json_limits(limits);
     return j.dump(-1, ' ', false, ordered_json::error_handler_t::replace) + "\n";
-}
-
-std::string record_file_name(const std::string& record_source)
-{
-    if (record_source.find("QORIN") != std::string::npos && record_source.rfind("built in", 0) == 0)
-        return "host-record-qorin.json";
-    if (record_source.find("VELTA") != std::string::npos && record_source.rfind("built in", 0) == 0)
-        return "host-record-velta.json";
-    return "host-record-given.json";
 }
 
 // The host record's tables once per record, beside the detail files.
 bool write_record_file(const std::string& dir, const UnitReport& report, std::string& error)
 {
     ordered_json j;
-    j["lsc_record"] = report.record_source;
+    j["lsc_record"] = record_description(report.record_source);
     ordered_json lens = json_unit(report, {})["lens_shading"];
     j["golden_table"] = lens["golden_table"];
     j["rolloff_before"] = lens["rolloff_before"];
@@ -151,7 +122,7 @@ UnitResult process_unit(const Context& c, size_t index, const std::string& file)
         return error_unit(index, file, error);
 
     UnitResult u = error_unit(index, file, "");
-    u.sha256 = sha256_hex(bytes);
+    u.sha256 = sha256_hex(bytes.data(), bytes.size());
     ImageParseResult parsed = parse_eeprom_image(bytes.data(), bytes.size());
     u.format = parsed.format;
     if (!parsed.ok) {
@@ -161,37 +132,22 @@ UnitResult process_unit(const Context& c, size_t index, const std::string& file)
     bytes.clear();
     bytes.shrink_to_fit();
 
-    // Several workers: the host's actuator name is set once for the run.
-    StartSettings settings{c.o.crc_flags, c.o.actuator, c.o.width, c.o.height, c.o.all_slots};
-    settings.configure_actuator = false;
-    // Byte guards only: page protection cost more than the start itself.
-    settings.guard_pages = false;
-    const std::vector<uint8_t>* record = c.records.given;
-    std::string source = c.records.given_source;
-    if (record == nullptr) {
-        // The host keeps a record per module design; the model has one per
-        // maker, chosen as the plug-in identifies the module. Built once for
-        // the run instead of once per unit.
-        const module_kind kind = c.plugin.operations.check_module_info(parsed.bytes[EEPROM_MAKER_ID_OFFSET]);
-        const Maker maker = kind == MODULE_VELTA ? Maker::Velta : Maker::Qorin;
-        record = maker == Maker::Velta ? &c.records.velta : &c.records.qorin;
-        source = format("built in, %s lens model: golden table and twelve rolloff tables", maker_label(maker));
-        if (kind == MODULE_NOT_SUPPORTED)
-            source += " (module not supported: QORIN's taken)";
-    }
-    UnitReport report = inspect_unit(c.plugin, file, parsed.format, parsed.bytes, settings, record, source);
+    // The host keeps a record per module design, chosen as the plug-in
+    // identifies the module; built once for the run instead of once per unit.
+    const HostRecord record = c.records.for_module(c.plugin.operations, parsed.bytes[EEPROM_MAKER_ID_OFFSET]);
+    UnitReport report = inspect_unit(c.plugin, file, parsed.format, parsed.bytes, c.settings, record);
     report.warnings.insert(report.warnings.begin(), parsed.warnings.begin(), parsed.warnings.end());
 
     u.read = true;
     u.maker_id = report.maker_id;
-    u.kind = kind_name(report.kind);
+    u.kind = report.kind;
     u.items = items_offered(report);
     u.warnings = report.warnings;
     u.verdict = judge_unit(report, c.limits);
     if (c.want_text)
-        u.text = text_report(report) + "verdict        " + verdict_line(u) + "\n";
+        u.text = text_report(report) + "verdict        " + verdict_line(u) + "\n" + limits_line(c.in_force);
     if (c.o.detail_dir) {
-        const std::string record_file = record_file_name(source);
+        const std::string record_file = record_file_name(record.source);
         {
             std::lock_guard<std::mutex> lock(c.record_files.mutex);
             bool& written = c.record_files.written[record_file];
@@ -206,7 +162,7 @@ UnitResult process_unit(const Context& c, size_t index, const std::string& file)
         std::vector<RolloffTable> host_tables;
         host_tables.swap(report.rolloff_before);
         std::string detail_error;
-        if (!write_detail_file(u.detail, detail_document(u, report, record_file), detail_error)) {
+        if (!write_detail_file(u.detail, detail_document(u, report, record_file, c.in_force), detail_error)) {
             u.warnings.push_back("detail file not written: " + detail_error);
             u.detail.clear();
         }
@@ -279,13 +235,19 @@ struct StandardOutput {
     }
 };
 
+// The built-in limits (unless the run starts from none), the file laid over them.
 bool load_limits(const Options& o, Limits& limits, std::string& error)
 {
+    limits = Limits();
+    if (!o.no_default_limits && !apply_limits(kDefaultLimitsToml, kDefaultLimitsName, limits, error)) {
+        error = std::string(kDefaultLimitsName) + ": " + error;
+        return false;
+    }
     if (!o.limits_file)
-        return parse_limits(kDefaultLimitsToml, "built-in default limits", limits, error);
+        return true;
     std::vector<uint8_t> bytes;
     if (!read_input(*o.limits_file, 1u << 20, bytes, error) ||
-        !parse_limits(std::string(bytes.begin(), bytes.end()), *o.limits_file, limits, error)) {
+        !apply_limits(std::string(bytes.begin(), bytes.end()), *o.limits_file, limits, error)) {
         error = shown_path(*o.limits_file) + ": " + error;
         return false;
     }
@@ -304,9 +266,12 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
     // peak memory (the same pages are used again) and ends it.
     mallopt(M_TRIM_THRESHOLD, 32 << 20);
     mallopt(M_MMAP_THRESHOLD, 4 << 20);
-    run.exit_status = kExitBadFile;
+    // The limits are the run's configuration: a bad file is a usage error.
+    run.exit_status = kExitUsage;
     if (!load_limits(o, run.limits, error))
         return false;
+    run.in_force = limits_in_force(run.limits);
+    run.exit_status = kExitBadFile;
     InputList inputs;
     if (!inputs.open(o.images, o.files_from ? *o.files_from : "", error))
         return false;
@@ -340,24 +305,22 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
     };
     write_row(csv, csv_header());
 
-    HostRecords records;
-    records.given = given_record;
-    if (given_record != nullptr)
-        records.given_source = format("%s (%zu bytes)", o.lsc_record->c_str(), given_record->size());
-    else {
-        records.qorin = make_lsc_record(Maker::Qorin);
-        records.velta = make_lsc_record(Maker::Velta);
-    }
+    const HostRecords records = given_record != nullptr ? HostRecords(*o.lsc_record, *given_record) : HostRecords();
+    // Several workers: the host's actuator name is set once for the run, and
+    // byte guards only: page protection cost more than the start itself.
+    zandrel_host::StartSettings settings = o.start;
+    settings.configure_actuator = false;
+    settings.guard_pages = false;
     // One configured actuator name for every start of the run (the starts
     // leave it alone, see configure_actuator); Options outlives the run.
-    ovrada_host_set_actuator_name(o.actuator ? o.actuator->c_str() : nullptr);
+    ovrada_host_set_actuator_name(o.start.actuator ? o.start.actuator->c_str() : nullptr);
     const bool print_text = !quiet_stdout && o.report != ReportMode::None;
     RecordFiles record_files;
     const bool keep_units = per_unit.wanted();
-    const Context context{o, plugin, run.limits, records, stdin_bytes, print_text && o.report == ReportMode::Full,
+    const Context context{o, plugin, run.limits, run.in_force, records, settings, stdin_bytes, print_text && o.report == ReportMode::Full,
                           keep_units, record_files};
     if (keep_units)
-        per_unit.begin(run.limits, inputs.count());
+        per_unit.begin(run.limits, run.in_force, inputs.count());
 
     // Workers take the next input and put their unit into `done`; this
     // thread reports the units in input order and takes them out again.
@@ -405,9 +368,9 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
             // Rows are made here, on the worker, so that the reporting
             // thread only writes them.
             if (o.csv)
-                result.csv = csv_row(result);
+                result.csv = csv_row(result, run.in_force);
             if (o.jsonl)
-                result.jsonl = jsonl_row(result);
+                result.jsonl = jsonl_row(result, run.in_force);
             // The unit's pictures, pages and JSON here too; its report goes
             // no further.
             UnitMade made;
@@ -454,7 +417,8 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
         write_row(csv, u.csv);
         write_row(jsonl, u.jsonl);
         if (print_text && o.report == ReportMode::Full)
-            out.put(u.read ? u.text + "\n" : "== " + u.file + " ==\nverdict        " + verdict_line(u) + "\n\n");
+            out.put(u.read ? u.text + "\n"
+                           : "== " + u.file + " ==\nverdict        " + verdict_line(u) + "\n" + limits_line(run.in_force) + "\n");
         else if (print_text && u.verdict.status != UnitStatus::Pass)
             out.put(shown_path(u.file) + ": " + verdict_line(u) + "\n");
         run.summary.add(index, u.file, u.kind, u.verdict);
@@ -485,7 +449,7 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
     if (o.detail_dir)
         run.written.push_back(*o.detail_dir + "/");
     if (print_text && (total > 1 || o.report == ReportMode::Summary))
-        run.summary_text = text_summary(run.summary) + "\n";
+        run.summary_text = text_summary(run.summary, run.in_force) + "\n";
     run.exit_status = any_error ? kExitBadFile : any_failed ? kExitFailed : kExitOk;
     return true;
 }

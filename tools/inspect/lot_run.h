@@ -22,6 +22,7 @@ namespace zandrel_inspect {
 struct LotRun {
     LotSummary summary;
     Limits limits;
+    LimitsInForce in_force; // named in every output
     std::vector<std::string> written; // outputs outside the OutputSet (the detail folder)
     std::string summary_text;         // the lot summary for standard output, when asked for
     // 0 all pass, 3 a unit failed, 1 a unit could not be read.

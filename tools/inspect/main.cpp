@@ -60,11 +60,6 @@ int commit_with_report(OutputSet& outputs, const std::string& report)
     return kExitOk;
 }
 
-const char* maker_name(Maker maker)
-{
-    return maker == Maker::Qorin ? "QORIN" : "VELTA";
-}
-
 int write_sample(const Options& o)
 {
     const std::vector<uint8_t> image = make_sample_image(*o.sample, o.seed);
@@ -75,7 +70,7 @@ int write_sample(const Options& o)
         return fail_file(o.output, error);
     file->write(image.data(), image.size());
     const std::string note = format("wrote %s: %zu-byte EEPROM image of a %s unit (maker id 0x%02X), seed %u\n",
-                                    shown_path(o.output).c_str(), image.size(), maker_name(*o.sample),
+                                    shown_path(o.output).c_str(), image.size(), maker_name(zandrel_host::kind_of(*o.sample)),
                                     image[EEPROM_MAKER_ID_OFFSET], o.seed);
     if (o.output != "-")
         return commit_with_report(outputs, note);
@@ -177,9 +172,10 @@ int inspect(const Options& o)
     if (!run_lot(o, plugin, o.lsc_record ? &given_record : nullptr, per_unit, stdout_taken, outputs, lot, error))
         return fail(lot.exit_status, error);
     const size_t units = lot.summary.units();
-    const std::string title = format("zandrel-inspect lot report: %zu unit%s, mode %dx%d, crc_flags 0x%02X, limits: %s",
-                                     units, units == 1 ? "" : "s", o.width, o.height, o.crc_flags,
-                                     lot.limits.source.c_str());
+    const std::string title = format("zandrel-inspect lot report: %zu unit%s, mode %dx%d, crc_flags 0x%02X, limits: %s, "
+                                     "sha256 %s",
+                                     units, units == 1 ? "" : "s", o.start.width, o.start.height, o.start.crc_flags,
+                                     lot.in_force.sources.c_str(), lot.in_force.sha256.c_str());
     if (per_unit.wanted() && !per_unit.finish(lot.summary, title, failed_path, error))
         return fail_file(failed_path, error);
 

@@ -45,14 +45,16 @@ FILE (one path a line, '-' for standard input) and '-' for one image on
 standard input. An input that cannot be read or parsed becomes a unit with
 status error in every output; the run goes on.
 
-Every unit is judged against the limits (--limits FILE, TOML; by default the
-built-in limits/default.toml): pass, fail (each failed figure with its value
-and limit) or error. --csv and --jsonl write one row per unit as units
-complete, in input order; a value that is not finite is an empty CSV field
-and a JSON null.
+Every unit is judged against the limits: pass, fail (each failed figure
+with its value and limit) or error. The built-in limits/default.toml always
+apply; --limits FILE (TOML) is laid over them figure by figure. Every output
+names the limits in force and their SHA-256. --csv and --jsonl write one row
+per unit as units complete, in input order; a value that is not finite is
+an empty CSV field and a JSON null.
 
 Exit status: 0 every unit passed, 1 an input could not be read or parsed or
-an output not written, 2 bad command line, 3 a unit failed its limits.
+an output not written, 2 bad command line or limits file,
+3 a unit failed its limits.
 
 Examples:
   zandrel-inspect samples/qorin.bin
@@ -130,7 +132,7 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv)
     app.add_option("--lsc-record", lsc_record,
                    "host lens-shading tuning record, raw, >= 62936 bytes (default: built from the lens model)")
         ->type_name("FILE");
-    app.add_flag("--all-slots", o.all_slots, "call slots 3, 4 and 5 even for items not offered");
+    app.add_flag("--all-slots", o.start.call_all, "call slots 3, 4 and 5 even for items not offered");
     app.add_option("--json", json, "write every figure and the full tables as JSON ('-': standard output)")
         ->type_name("FILE");
     app.add_option("--png", png_dir, "write heatmaps of the meshes, ratios and a corrected table")->type_name("DIR");
@@ -156,8 +158,11 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv)
     unsigned jobs = 0;
     app.add_option("--files-from", files_from, "read image paths from FILE, one a line ('-': standard input)")
         ->type_name("FILE");
-    app.add_option("--limits", limits_file, "limits of every figure, TOML (default: the built-in limits/default.toml)")
+    app.add_option("--limits", limits_file,
+                   "limits laid over the built-in limits/default.toml, figure by figure (TOML)")
         ->type_name("FILE");
+    app.add_flag("--no-default-limits", o.no_default_limits,
+                 "start from no limits: only those of --limits apply");
     app.add_option("--csv", csv, "write one CSV row per unit ('-': standard output)")->type_name("FILE");
     app.add_option("--jsonl", jsonl, "write one JSON object per unit and line ('-': standard output)")
         ->type_name("FILE");
@@ -190,14 +195,14 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv)
         return parsed;
     };
     std::string error;
-    if (given("--crc-flags") && !parse_crc_flags(crc_text, o.crc_flags, error))
+    if (given("--crc-flags") && !parse_crc_flags(crc_text, o.start.crc_flags, error))
         return fail(error);
-    if (given("--mode") && !parse_mode(mode_text, o.width, o.height, error))
+    if (given("--mode") && !parse_mode(mode_text, o.start.width, o.start.height, error))
         return fail(error);
     if (given("--plugin"))
         o.plugin = plugin;
     if (given("--actuator"))
-        o.actuator = actuator;
+        o.start.actuator = actuator;
     if (given("--lsc-record"))
         o.lsc_record = lsc_record;
     if (given("--json"))

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "camera_start.h"
 #include "lsc_model.h"
 
 namespace zandrel_inspect {
@@ -17,8 +18,8 @@ using zandrel_host::make_sample_image;
 using zandrel_host::Maker;
 
 // Exit statuses: 0 every unit passed, 1 an input could not be read or
-// parsed (or an output not written), 2 the command line is wrong, 3 a unit
-// failed its limits (and every input was read).
+// parsed (or an output not written), 2 the command line or the limits file
+// is wrong, 3 a unit failed its limits (and every input was read).
 constexpr int kExitOk = 0;
 constexpr int kExitBadFile = 1;
 constexpr int kExitUsage = 2;
@@ -33,15 +34,22 @@ enum class ReportMode { Full, Summary, None };
 // shading (0x02 | 0x04 | 0x08 | 0x10).
 constexpr uint8_t kDefaultCrcFlags = 0x1E;
 
+// The host's set-up for every start of a run: --crc-flags, --actuator (none:
+// the host answers null), --mode and --all-slots.
+inline zandrel_host::StartSettings default_start_settings()
+{
+    zandrel_host::StartSettings s;
+    s.crc_flags = kDefaultCrcFlags;
+    s.width = 4208;
+    s.height = 3120;
+    return s;
+}
+
 struct Options {
     std::vector<std::string> images;
     std::optional<std::string> plugin;
-    uint8_t crc_flags = kDefaultCrcFlags;
-    std::optional<std::string> actuator; // none: the host answers null
-    int32_t width = 4208;
-    int32_t height = 3120;
+    zandrel_host::StartSettings start = default_start_settings();
     std::optional<std::string> lsc_record;
-    bool all_slots = false;
     std::optional<std::string> json; // "-" for standard output
     std::optional<std::string> png_dir;
     std::optional<std::string> svg_dir; // the same pictures as SVG
@@ -51,7 +59,8 @@ struct Options {
     bool scale_lot = false;
     // The lot.
     std::optional<std::string> files_from; // "-" for standard input
-    std::optional<std::string> limits_file; // none: the built-in default limits
+    std::optional<std::string> limits_file; // laid over the built-in limits
+    bool no_default_limits = false;         // start from no limits at all
     std::optional<std::string> csv;         // "-" for standard output
     std::optional<std::string> jsonl;       // "-" for standard output
     std::optional<std::string> detail_dir;

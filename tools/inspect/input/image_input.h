@@ -56,10 +56,12 @@
 #include <string>
 #include <vector>
 
+#include "zandrel_eeprom_map.h"
+
 namespace zandrel_inspect {
 
-// The smallest image the plug-in may be given (EEPROM_MIN_SIZE).
-constexpr size_t kMinImageBytes = 4288;
+// The smallest image the plug-in may be given.
+constexpr size_t kMinImageBytes = EEPROM_MIN_SIZE;
 
 // The largest image a dump may give: far beyond any EEPROM part, and a
 // bound on what a '*' line may repeat up to.

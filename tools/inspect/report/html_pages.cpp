@@ -203,7 +203,7 @@ nlohmann::ordered_json unit_row(const LotView& lot, const UnitView& u, const std
     nlohmann::ordered_json row = nlohmann::ordered_json::array(
         {shown, u.page.empty() ? std::string() : url_path(u.page), verdict_name(u), failing_text(u), u.maker});
     for (size_t f = 0; f < lot.figures.size(); ++f)
-        if (lot.figures[f].key)
+        if (lot.figures[f].in_table)
             row.push_back(figure_text(f < u.figures.size() ? u.figures[f] : NAN));
     return row;
 }
@@ -307,7 +307,7 @@ void write_index_page(const LotView& lot, const std::vector<std::string>& lot_pi
                 "<th>failing figures</th><th>maker</th>",
                 kRowsPerScreen);
     for (const LotFigure& f : lot.figures)
-        if (f.key)
+        if (f.in_table)
             h += "<th data-type=\"number\" title=\"limits: " + html_escaped(limit_text(f)) + "\">" +
                  html_escaped(f.name) + "</th>";
     h += "</tr></thead>\n<tbody></tbody>\n</table>\n";

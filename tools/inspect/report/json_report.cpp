@@ -85,11 +85,11 @@ ordered_json jfloats(const float (&values)[N])
 ordered_json camera_start(const UnitReport& u)
 {
     ordered_json j;
-    j["crc_flags"] = u.crc_flags;
-    j["actuator"] = u.configured_actuator ? ordered_json(*u.configured_actuator) : ordered_json(nullptr);
-    j["width"] = u.width;
-    j["height"] = u.height;
-    j["lsc_record"] = u.record_source;
+    j["crc_flags"] = u.settings.crc_flags;
+    j["actuator"] = u.settings.actuator ? ordered_json(*u.settings.actuator) : ordered_json(nullptr);
+    j["width"] = u.settings.width;
+    j["height"] = u.settings.height;
+    j["lsc_record"] = record_description(u.record_source);
     j["slots_called"] = u.slots;
     return j;
 }
@@ -125,12 +125,12 @@ ordered_json items(const UnitReport& u)
 ordered_json autofocus(const UnitReport& u)
 {
     ordered_json j;
-    for (int w = 0; w < 9; ++w) {
+    for (int w = 0; w < kAfWordCount; ++w) {
         ordered_json word;
         word["value"] = u.af_words[w];
         word["written"] = u.af_written[w];
         word["source"] = af_word_source(w, u.kind);
-        j[kAfWordNames[w]] = word;
+        j[kAfWords[w].name] = word;
     }
     return j;
 }
@@ -153,7 +153,7 @@ ordered_json white_balance(const UnitReport& u)
 ordered_json lens_shading(const UnitReport& u)
 {
     ordered_json j;
-    j["mode"] = ordered_json::array({u.width, u.height});
+    j["mode"] = ordered_json::array({u.settings.width, u.settings.height});
     j["applied"] = u.lsc_applied;
     j["correction_consistent"] =
         u.correction_consistent ? ordered_json(*u.correction_consistent) : ordered_json(nullptr);
@@ -264,9 +264,10 @@ ordered_json json_lot_unit(const UnitResult& u, const std::vector<PictureInfo>& 
     return unit;
 }
 
-std::string json_document_begin(const std::string& plugin)
+std::string json_document_begin(const std::string& plugin, const LimitsInForce& limits)
 {
-    return "{\n \"tool\": \"zandrel-inspect\",\n \"plugin\": " + dumped_at(ordered_json(plugin), 1) + ",\n \"units\": [";
+    return "{\n \"tool\": \"zandrel-inspect\",\n \"plugin\": " + dumped_at(ordered_json(plugin), 1) +
+           ",\n \"limits\": " + dumped_at(json_limits(limits), 1) + ",\n \"units\": [";
 }
 
 std::string json_document_unit(const ordered_json& unit, bool first)
@@ -282,6 +283,11 @@ std::string json_document_end(bool any_unit, const ordered_json& summary, const 
     if (!lot_pictures.is_null())
         text += ",\n \"lot_pictures\": " + dumped_at(lot_pictures, 1);
     return text + "\n}\n";
+}
+
+ordered_json json_limits(const LimitsInForce& limits)
+{
+    return {{"sources", limits.sources}, {"sha256", limits.sha256}};
 }
 
 } // namespace zandrel_inspect

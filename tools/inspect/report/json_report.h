@@ -1,7 +1,8 @@
 // The JSON document of a run: every figure of the text report and the full
 // tables, for scripts.
 //
-//   { "tool": "zandrel-inspect",
+//   { "tool": "zandrel-inspect", "plugin",
+//     "limits": { "sources", "sha256" },   the limits in force
 //     "units": [ { "file", "image_bytes", "format", "camera_start",
 //                  "module", "calib_items", "autofocus", "white_balance",
 //                  "lens_shading", "warnings", "log", "pictures",
@@ -24,6 +25,7 @@
 
 #include "report/rows.h"
 #include "report/unit_pictures.h"
+#include "unit/limits.h"
 #include "unit/unit_result.h"
 
 namespace zandrel_inspect {
@@ -32,6 +34,10 @@ nlohmann::ordered_json json_unit(const UnitReport& unit, const std::vector<Pictu
 
 // [ { "view", "file", "width", "height" }, ... ]
 nlohmann::ordered_json json_pictures(const std::vector<PictureInfo>& pictures);
+
+// { "sources", "sha256" }: the limits in force, as the document and the
+// detail files name them.
+nlohmann::ordered_json json_limits(const LimitsInForce& limits);
 
 // A float as described above.
 nlohmann::ordered_json json_float(float value);
@@ -44,7 +50,7 @@ nlohmann::ordered_json json_lot_unit(const UnitResult& unit, const std::vector<P
 // never held whole: begin, each unit's text, end. Together they are the
 // document's dump(1) byte for byte (bytes that are not UTF-8 become
 // U+FFFD).
-std::string json_document_begin(const std::string& plugin);
+std::string json_document_begin(const std::string& plugin, const LimitsInForce& limits);
 std::string json_document_unit(const nlohmann::ordered_json& unit, bool first);
 // `summary` and `lot_pictures` are left out when null.
 std::string json_document_end(bool any_unit, const nlohmann::ordered_json& summary,

@@ -77,7 +77,7 @@ std::vector<UnitDrawing> lot_drawings(const LotView& lot, const RatioSpread& rat
         any_limit = any_limit || figure.low || figure.high;
     for (size_t f = 0; f < lot.figures.size(); ++f) {
         const LotFigure& figure = lot.figures[f];
-        if (any_limit ? !(figure.low || figure.high) : !figure.key)
+        if (any_limit ? !(figure.low || figure.high) : !figure.in_table)
             continue;
         zandrel_plot::HistogramView h;
         h.title = figure.name;
@@ -99,8 +99,10 @@ std::vector<UnitDrawing> lot_drawings(const LotView& lot, const RatioSpread& rat
         zandrel_plot::ScatterView s;
         s.title = "White balance: wb1 against wb3, unit over golden, by maker";
         s.subtitle = format("%zu units read; 1 = the unit matches its golden module", read);
-        s.x_title = lot.figures[static_cast<size_t>(wb1)].name + " (unit / golden)";
-        s.y_title = lot.figures[static_cast<size_t>(wb3)].name + " (unit / golden)";
+        const LotFigure& x = lot.figures[static_cast<size_t>(wb1)];
+        const LotFigure& y = lot.figures[static_cast<size_t>(wb3)];
+        s.x_title = x.name + " (" + x.unit + ")";
+        s.y_title = y.name + " (" + y.unit + ")";
         std::map<std::string, size_t> group_of;
         for (const UnitView& u : lot.units) {
             if (is_error(u))

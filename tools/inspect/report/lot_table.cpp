@@ -4,41 +4,11 @@
 #include <unordered_map>
 
 #include "log_capture.h"
+#include "unit/figures.h"
 
 namespace zandrel_inspect {
 
 namespace {
-
-// The unit of a figure's value, from its name.
-std::string unit_of(const std::string& figure)
-{
-    static const struct {
-        const char* prefix;
-        const char* unit;
-    } kUnits[] = {{"wb_unit_over_golden", "unit / golden"},   {"wb_ratio", "ratio, 1 = 4095"},
-                  {"unit_falloff", "corner / centre gain"}, {"unit_m", "gain, 1 = 4095"},
-                  {"ratio_", "golden / unit"}};
-    for (const auto& u : kUnits)
-        if (figure.compare(0, std::string(u.prefix).size(), u.prefix) == 0)
-            return u.unit;
-    return "EEPROM word";
-}
-
-// The table of units shows the white-balance figures and each channel's
-// ratio range; the unit's page shows every figure.
-bool is_key(const std::string& figure)
-{
-    return figure.compare(0, 3, "wb_") == 0 || figure.compare(0, 6, "ratio_") == 0;
-}
-
-std::string maker_of(const std::string& kind)
-{
-    if (kind == "MODULE_QORIN")
-        return "QORIN";
-    if (kind == "MODULE_VELTA")
-        return "VELTA";
-    return kind.empty() ? "" : "not supported";
-}
 
 // The last `depth` parts of a path ("a/b/c", 2: "b/c"), the whole path when
 // it has fewer.
@@ -71,10 +41,10 @@ LotView lot_view_shape(const Limits& limits)
     LotView lot;
     for (size_t c = 0; c < limits.channels.size() && c < lot.channels.size(); ++c)
         lot.channels[c] = limits.channels[c];
-    for (const std::string& name : unit_figure_names()) {
-        LotFigure f{name, unit_of(name), {}, {}, is_key(name)};
+    for (const Figure& figure : figure_table()) {
+        LotFigure f{figure.name, figure.unit, {}, {}, figure.in_table};
         for (const FigureLimit& limit : limits.figures)
-            if (limit.figure == name) {
+            if (limit.figure == figure.name) {
                 if (std::isfinite(limit.min))
                     f.low = limit.min;
                 if (std::isfinite(limit.max))
@@ -91,7 +61,7 @@ UnitView unit_view_of(const LotView& lot, const UnitResult& u, const std::string
     v.file = u.file;
     v.name = name;
     v.verdict = u.verdict;
-    v.maker = u.read ? maker_of(u.kind) : "";
+    v.maker = u.read ? maker_name(u.kind) : "";
     v.figures.assign(lot.figures.size(), NAN);
     for (const auto& [figure, value] : u.verdict.figures) {
         const int at = figure_index(lot, figure);

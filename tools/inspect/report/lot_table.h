@@ -22,19 +22,20 @@
 
 namespace zandrel_inspect {
 
+// A figure of the figure table with the limits in force.
 struct LotFigure {
-    std::string name; // as in unit_figures(): "wb_ratio1", "ratio_min_ch0", ...
+    std::string name; // "wb_ratio1", "ratio_min_ch0", ...
     std::string unit; // of the value, for axis titles: "ratio", "golden / unit"
-    std::optional<double> low; // the limits, where the limits file sets them
+    std::optional<double> low; // the limits, where the limits in force set them
     std::optional<double> high;
-    bool key = false; // a column of the report's table of units
+    bool in_table = false; // a column of the report's table of units
 };
 
 struct UnitView {
     std::string file; // as given
     std::string name; // unique in the run (files/unit_names.h): its files are named after it
     UnitVerdict verdict;
-    std::string maker; // "QORIN", "VELTA", "not supported"; empty for an error unit
+    std::string maker; // maker_name(): "QORIN", "VELTA", "not supported"; empty for an error unit
     std::vector<double> figures; // one per LotView::figures; nan where missing
     std::vector<std::string> warnings;
     std::vector<std::string> log; // as logcat shows them

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "unit/limits.h"
+#include "unit/figures.h"
 
 namespace zandrel_inspect {
 
@@ -54,7 +54,8 @@ std::string csv_number(double v)
 }
 
 const char* const kFixedColumns[] = {"schema_version", "tool_version", "file", "sha256", "format", "status",
-                                     "verdict", "failed_limits", "error", "warnings", "maker_id", "kind", "items"};
+                                     "verdict", "failed_limits", "error", "warnings", "maker_id", "kind", "items",
+                                     "limits", "limits_sha256"};
 
 } // namespace
 
@@ -65,12 +66,12 @@ std::string csv_header()
     std::string out;
     for (const char* c : kFixedColumns)
         out += std::string(out.empty() ? "" : ",") + c;
-    for (const std::string& name : unit_figure_names())
-        out += "," + name;
+    for (const Figure& figure : figure_table())
+        out += "," + figure.name;
     return out + "\n";
 }
 
-std::string csv_row(const UnitResult& u)
+std::string csv_row(const UnitResult& u, const LimitsInForce& limits)
 {
     std::string out = std::to_string(kLotSchemaVersion) + "," + kToolVersion;
     out += "," + csv_field(u.file);
@@ -82,14 +83,16 @@ std::string csv_row(const UnitResult& u)
     out += "," + csv_field(u.verdict.error);
     out += "," + csv_field(joined(u.warnings));
     out += "," + (u.read ? std::to_string(u.maker_id) : std::string());
-    out += "," + u.kind;
+    out += "," + (u.read ? std::string(kind_name(u.kind)) : std::string());
     out += "," + u.items;
+    out += "," + csv_field(limits.sources);
+    out += "," + limits.sha256;
     for (const auto& figure : u.verdict.figures)
         out += "," + csv_number(figure.second);
     return out + "\n";
 }
 
-std::string jsonl_row(const UnitResult& u)
+std::string jsonl_row(const UnitResult& u, const LimitsInForce& limits)
 {
     ordered_json j;
     j["schema_version"] = kLotSchemaVersion;
@@ -103,8 +106,10 @@ std::string jsonl_row(const UnitResult& u)
     j["error"] = u.verdict.error;
     j["warnings"] = joined(u.warnings);
     j["maker_id"] = u.read ? ordered_json(u.maker_id) : ordered_json(nullptr);
-    j["kind"] = u.read ? ordered_json(u.kind) : ordered_json(nullptr);
+    j["kind"] = u.read ? ordered_json(kind_name(u.kind)) : ordered_json(nullptr);
     j["items"] = u.read ? ordered_json(u.items) : ordered_json(nullptr);
+    j["limits"] = limits.sources;
+    j["limits_sha256"] = limits.sha256;
     for (const auto& figure : u.verdict.figures)
         j[figure.first] = std::isfinite(figure.second) ? ordered_json(figure.second) : ordered_json(nullptr);
     // Invalid UTF-8 in a file name is replaced rather than failing the row.

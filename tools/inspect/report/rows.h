@@ -6,8 +6,10 @@
 // format, status ("ok", or "error" when the input could not be read or
 // parsed), verdict ("pass", "fail", "error"), failed_limits ("; "-separated
 // texts), error, warnings ("; "-separated), maker_id, kind, items ("af wb
-// lsc" as offered), then every figure of unit_figures() (white-balance
-// ratios, unit/golden, per-channel figures, the nine autofocus words).
+// lsc" as offered), limits (the limits in force: "built-in default limits +
+// line3.toml") and limits_sha256 (of the limits in force), then every figure
+// of the figure table (white-balance ratios, unit/golden, per-channel
+// figures, the nine autofocus words).
 // A value that is not finite, or that an error unit does not have, is an
 // empty CSV field and a JSON null: pandas reads both as NaN.
 #ifndef ZANDREL_INSPECT_REPORT_ROWS_H
@@ -18,13 +20,14 @@
 #include <string>
 #include <vector>
 
+#include "unit/limits.h"
 #include "unit/unit_result.h"
 #include "unit/verdict.h"
 
 namespace zandrel_inspect {
 
 // Bumped when a column is added, removed or changes meaning.
-constexpr int kLotSchemaVersion = 1;
+constexpr int kLotSchemaVersion = 2;
 extern const char kToolVersion[];
 
 struct UnitResult {
@@ -34,7 +37,7 @@ struct UnitResult {
     std::optional<ImageFormat> format; // unset when the input could not be read
     bool read = false;                 // a camera start was run
     uint8_t maker_id = 0;
-    std::string kind;
+    module_kind kind = MODULE_NOT_SUPPORTED; // when read
     std::string items;
     std::vector<std::string> warnings;
     UnitVerdict verdict;
@@ -46,8 +49,8 @@ struct UnitResult {
 };
 
 std::string csv_header();
-std::string csv_row(const UnitResult& unit);
-std::string jsonl_row(const UnitResult& unit);
+std::string csv_row(const UnitResult& unit, const LimitsInForce& limits);
+std::string jsonl_row(const UnitResult& unit, const LimitsInForce& limits);
 
 // "fail: wb_ratio1 0 below 0.3; kind ..." or "error: reason" or "pass".
 std::string verdict_line(const UnitResult& unit);

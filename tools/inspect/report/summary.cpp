@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "text/text_format.h"
+#include "unit/figures.h"
 
 namespace zandrel_inspect {
 
@@ -11,11 +12,16 @@ namespace {
 
 using nlohmann::ordered_json;
 
-const char* const kFigureNames[kSummaryFigures] = {
-    "wb_ratio1",      "wb_ratio2",      "wb_ratio3",      "wb_unit_over_golden1", "wb_unit_over_golden2",
-    "wb_unit_over_golden3", "unit_falloff_ch0", "unit_falloff_ch1", "unit_falloff_ch2", "unit_falloff_ch3",
-    "ratio_min_ch0",  "ratio_min_ch1",  "ratio_min_ch2",  "ratio_min_ch3",  "ratio_max_ch0",
-    "ratio_max_ch1",  "ratio_max_ch2",  "ratio_max_ch3"};
+// The name of the k-th figure of the summary.
+const std::string& figure_name(int k)
+{
+    return figure_table()[static_cast<size_t>(summary_figures()[static_cast<size_t>(k)])].name;
+}
+
+int summary_figure_count()
+{
+    return static_cast<int>(summary_figures().size());
+}
 
 // Median by selection, linear on average; `values` is reordered.
 double median_of(std::vector<double>& values)
@@ -38,18 +44,13 @@ ordered_json jdouble(double v)
 
 } // namespace
 
-const char* summary_figure_name(int k)
-{
-    return kFigureNames[k];
-}
-
 LotSummary::~LotSummary()
 {
     if (spill_ != nullptr)
         std::fclose(spill_);
 }
 
-void LotSummary::add(size_t index, const std::string& file, const std::string& kind, const UnitVerdict& verdict)
+void LotSummary::add(size_t index, const std::string& file, module_kind kind, const UnitVerdict& verdict)
 {
     ++units_;
     ++by_status_[static_cast<int>(verdict.status)];
@@ -57,21 +58,23 @@ void LotSummary::add(size_t index, const std::string& file, const std::string& k
         ++failed_limits_[f.figure];
     if (verdict.status == UnitStatus::Error)
         return;
-    ++maker_units_[kind];
-    Row row{index, 0, static_cast<uint32_t>(file.size()), {}};
-    while (row.kind < kinds_.size() && kinds_[row.kind] != kind)
+    const std::string name = kind_name(kind);
+    ++maker_units_[name];
+    Row row{index, 0, static_cast<uint32_t>(file.size())};
+    while (row.kind < kinds_.size() && kinds_[row.kind] != name)
         ++row.kind;
     if (row.kind == kinds_.size())
-        kinds_.push_back(kind);
-    for (int k = 0; k < kSummaryFigures; ++k) {
-        row.values[k] = NAN;
-        for (const auto& [name, value] : verdict.figures)
-            if (name == kFigureNames[k])
-                row.values[k] = static_cast<float>(value);
+        kinds_.push_back(name);
+    // The verdict's figures are in the order of the figure table.
+    std::vector<float> values;
+    for (int position : summary_figures()) {
+        const size_t at = static_cast<size_t>(position);
+        values.push_back(at < verdict.figures.size() ? static_cast<float>(verdict.figures[at].second) : NAN);
     }
     if (spill_ == nullptr && spill_ok_)
         spill_ = std::tmpfile();
     spill_ok_ = spill_ != nullptr && std::fwrite(&row, sizeof row, 1, spill_) == 1 &&
+                std::fwrite(values.data(), sizeof(float), values.size(), spill_) == values.size() &&
                 std::fwrite(file.data(), 1, file.size(), spill_) == file.size();
 }
 
@@ -81,12 +84,15 @@ template <typename Use> void LotSummary::for_each_row(Use use)
         return;
     std::rewind(spill_);
     Row row;
+    std::vector<float> values(summary_figures().size());
     std::string name;
     while (std::fread(&row, sizeof row, 1, spill_) == 1) {
+        if (std::fread(values.data(), sizeof(float), values.size(), spill_) != values.size())
+            return;
         name.resize(row.name_length);
         if (row.name_length > 0 && std::fread(&name[0], 1, row.name_length, spill_) != row.name_length)
             return;
-        use(row, name);
+        use(row, values, name);
     }
 }
 
@@ -98,15 +104,16 @@ void LotSummary::finish(double mad_k)
     if (!spill_ok_)
         return;
     // One figure at a time: a column of the units' values, per kind.
-    std::vector<std::vector<FigureStats>> stats(kinds_.size(), std::vector<FigureStats>(kSummaryFigures));
+    const int figures = summary_figure_count();
+    std::vector<std::vector<FigureStats>> stats(kinds_.size(), std::vector<FigureStats>(static_cast<size_t>(figures)));
     std::vector<std::vector<double>> columns(kinds_.size());
     std::vector<double> deviations;
-    for (int k = 0; k < kSummaryFigures; ++k) {
+    for (int k = 0; k < figures; ++k) {
         for (auto& column : columns)
             column.clear();
-        for_each_row([&](const Row& row, const std::string&) {
-            if (std::isfinite(row.values[k]))
-                columns[row.kind].push_back(row.values[k]);
+        for_each_row([&](const Row& row, const std::vector<float>& values, const std::string&) {
+            if (std::isfinite(values[k]))
+                columns[row.kind].push_back(values[k]);
         });
         for (size_t kind = 0; kind < kinds_.size(); ++kind) {
             std::vector<double>& values = columns[kind];
@@ -127,11 +134,11 @@ void LotSummary::finish(double mad_k)
     }
     for (auto& column : columns)
         std::vector<double>().swap(column);
-    for_each_row([&](const Row& row, const std::string& name) {
-        for (int k = 0; k < kSummaryFigures; ++k) {
+    for_each_row([&](const Row& row, const std::vector<float>& values, const std::string& name) {
+        for (int k = 0; k < figures; ++k) {
             const FigureStats& s = stats[row.kind][k];
             const double spread = std::max(s.mad, 1e-6 * std::fabs(s.median));
-            const double v = row.values[k];
+            const double v = values[k];
             if (std::isfinite(v) && std::fabs(v - s.median) > mad_k * spread)
                 outliers_.push_back(Outlier{row.index, name, k, v, s.median, s.mad});
         }
@@ -140,10 +147,11 @@ void LotSummary::finish(double mad_k)
         stats_[kinds_[kind]] = stats[kind];
 }
 
-std::string text_summary(const LotSummary& s)
+std::string text_summary(const LotSummary& s, const LimitsInForce& limits)
 {
     std::string out = format("== Lot summary: %zu units: %zu pass, %zu fail, %zu error ==\n", s.units(),
                              s.count(UnitStatus::Pass), s.count(UnitStatus::Fail), s.count(UnitStatus::Error));
+    out += "  limits: " + limits.sources + ", sha256 " + limits.sha256 + "\n";
     for (const auto& [kind, n] : s.makers())
         out += format("  %-22s %zu units\n", kind.c_str(), n);
     if (!s.failed_limits().empty()) {
@@ -156,8 +164,8 @@ std::string text_summary(const LotSummary& s)
         out += "  figures and outliers: not computed (the temporary file of the figures could not be written)\n";
     for (const auto& [kind, stats] : s.stats()) {
         out += format("  %s: median, MAD, min .. max\n", kind.c_str());
-        for (int k = 0; k < kSummaryFigures; ++k)
-            out += format("    %-22s %s  %s  %s .. %s\n", kFigureNames[k], number_text(stats[k].median, 4).c_str(),
+        for (int k = 0; k < summary_figure_count(); ++k)
+            out += format("    %-22s %s  %s  %s .. %s\n", figure_name(k).c_str(), number_text(stats[k].median, 4).c_str(),
                           number_text(stats[k].mad, 4).c_str(), number_text(stats[k].min, 4).c_str(),
                           number_text(stats[k].max, 4).c_str());
     }
@@ -166,7 +174,7 @@ std::string text_summary(const LotSummary& s)
     if (s.outliers().empty())
         out += "    none\n";
     for (const Outlier& o : s.outliers())
-        out += format("    %s: %s %s, maker median %s, MAD %s\n", o.file.c_str(), kFigureNames[o.figure],
+        out += format("    %s: %s %s, maker median %s, MAD %s\n", o.file.c_str(), figure_name(o.figure).c_str(),
                       number_text(o.value, 4).c_str(), number_text(o.median, 4).c_str(),
                       number_text(o.mad, 4).c_str());
     return out;
@@ -184,8 +192,8 @@ ordered_json json_summary(const LotSummary& s)
     ordered_json stats = ordered_json::object();
     for (const auto& [kind, figures] : s.stats()) {
         ordered_json per = ordered_json::object();
-        for (int k = 0; k < kSummaryFigures; ++k)
-            per[kFigureNames[k]] = {{"median", jdouble(figures[k].median)}, {"mad", jdouble(figures[k].mad)},
+        for (int k = 0; k < summary_figure_count(); ++k)
+            per[figure_name(k)] = {{"median", jdouble(figures[k].median)}, {"mad", jdouble(figures[k].mad)},
                                     {"min", jdouble(figures[k].min)},       {"max", jdouble(figures[k].max)},
                                     {"count", figures[k].count}};
         stats[kind] = per;
@@ -195,7 +203,7 @@ ordered_json json_summary(const LotSummary& s)
     ordered_json outliers = ordered_json::array();
     for (const Outlier& o : s.outliers())
         outliers.push_back({{"file", o.file},
-                            {"figure", kFigureNames[o.figure]},
+                            {"figure", figure_name(o.figure)},
                             {"value", jdouble(o.value)},
                             {"median", jdouble(o.median)},
                             {"mad", jdouble(o.mad)}});

@@ -1,13 +1,13 @@
 // The summary of a lot, built as units complete and linear in their number:
 // counts by verdict and maker, the limits failed most, per maker the median,
-// median absolute deviation (MAD) and range of the key figures, and the lot
-// outliers.
+// median absolute deviation (MAD) and range of the summary's figures (those
+// the figure table marks in_summary), and the lot outliers.
 //
 // A figure of a unit is an outlier when it lies more than k MADs (k from the
 // limits file) from the median of the units of the same maker; a MAD of 0
 // (all units equal) counts as 1e-6 of the median, so only a real difference
 // stands out. Makers are told apart by kind, so a lot mixing two makers is
-// judged maker by maker. The key figures of each unit go to a temporary
+// judged maker by maker. The summary's figures of each unit go to a temporary
 // file as the units are added, and are read back one figure at a time, so
 // memory holds 4 bytes per unit at most.
 #ifndef ZANDREL_INSPECT_REPORT_SUMMARY_H
@@ -21,14 +21,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "unit/limits.h"
 #include "unit/verdict.h"
 
 namespace zandrel_inspect {
-
-// wb_ratio1..3, wb_unit_over_golden1..3, unit_falloff_ch0..3,
-// ratio_min_ch0..3, ratio_max_ch0..3.
-constexpr int kSummaryFigures = 18;
-const char* summary_figure_name(int k);
 
 struct FigureStats {
     double median = 0, mad = 0, min = 0, max = 0;
@@ -38,7 +34,7 @@ struct FigureStats {
 struct Outlier {
     size_t unit; // index in the lot
     std::string file;
-    int figure;
+    int figure; // position among summary_figures()
     double value, median, mad;
 };
 
@@ -50,7 +46,7 @@ public:
     ~LotSummary();
 
     // Units are added in input order.
-    void add(size_t index, const std::string& file, const std::string& kind, const UnitVerdict& verdict);
+    void add(size_t index, const std::string& file, module_kind kind, const UnitVerdict& verdict);
     // Computes the per-maker statistics and the outliers.
     void finish(double mad_k);
 
@@ -65,13 +61,14 @@ public:
     bool complete() const { return spill_ok_; }
 
 private:
+    // A row of the temporary file: this, one float per summary figure,
+    // the file name.
     struct Row {
         uint64_t index;
         uint32_t kind;
         uint32_t name_length;
-        float values[kSummaryFigures];
     };
-    // Calls `use(row, name)` for every row of the temporary file.
+    // Calls `use(row, values, name)` for every row of the temporary file.
     template <typename Use> void for_each_row(Use use);
 
     size_t units_ = 0;
@@ -86,7 +83,8 @@ private:
     double mad_k_ = 0;
 };
 
-std::string text_summary(const LotSummary& summary);
+// The text names the limits in force (the JSON document does so itself).
+std::string text_summary(const LotSummary& summary, const LimitsInForce& limits);
 nlohmann::ordered_json json_summary(const LotSummary& summary);
 
 } // namespace zandrel_inspect

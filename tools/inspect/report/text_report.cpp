@@ -80,12 +80,12 @@ void autofocus_section(Text& out, const UnitReport& u)
 {
     out.line(format("Autofocus words (autofocus tuning record, bytes %zu-%zu)", offsetof(af_tune_record, af_module_id),
                     offsetof(af_tune_record, af_word8) + sizeof(uint16_t) - 1));
-    for (int w = 0; w < 9; ++w) {
+    for (int w = 0; w < kAfWordCount; ++w) {
         if (u.af_written[w])
-            out.line(format("  %-14s %5u  0x%04X  %s", kAfWordNames[w], u.af_words[w], u.af_words[w],
+            out.line(format("  %-14s %5u  0x%04X  %s", kAfWords[w].name, u.af_words[w], u.af_words[w],
                             af_word_source(w, u.kind).c_str()));
         else
-            out.line(format("  %-14s     -          not written (%s)", kAfWordNames[w],
+            out.line(format("  %-14s     -          not written (%s)", kAfWords[w].name,
                             af_word_source(w, u.kind).c_str()));
     }
 }
@@ -118,7 +118,7 @@ void white_balance_section(Text& out, const UnitReport& u)
 
 void lens_shading_section(Text& out, const UnitReport& u)
 {
-    out.line(format("Lens shading (sensor mode %dx%d, mode mesh 13x10)", u.width, u.height));
+    out.line(format("Lens shading (sensor mode %dx%d, mode mesh 13x10)", u.settings.width, u.settings.height));
     out.line(format("  unit mesh, EEPROM bytes %d-%d, 17x13, gain = value / 4095", EEPROM_LSC_PLANE0_OFFSET,
                     EEPROM_MIN_SIZE - 1));
     mesh_table(out, u.unit_stats);
@@ -175,9 +175,9 @@ std::string text_report(const UnitReport& u)
     Text out;
     out.line("== " + u.file + " ==");
     out.line(format("image          %zu bytes, %s", u.image_bytes, image_format_name(u.format)));
-    out.line(format("camera start   crc_flags 0x%02X, host actuator %s, mode %dx%d", u.crc_flags,
-                    quoted_or(u.configured_actuator, "(none)").c_str(), u.width, u.height));
-    out.line("               lens-shading record: " + u.record_source);
+    out.line(format("camera start   crc_flags 0x%02X, host actuator %s, mode %dx%d", u.settings.crc_flags,
+                    quoted_or(u.settings.actuator, "(none)").c_str(), u.settings.width, u.settings.height));
+    out.line("               lens-shading record: " + record_description(u.record_source));
     std::string slots;
     for (int slot : u.slots)
         slots += " " + std::to_string(slot);

@@ -158,7 +158,7 @@ std::vector<UnitHeatmap> unit_heatmaps(const UnitReport& u, const ViewSettings& 
 
     HeatmapView ratio;
     ratio.title = "Golden/unit ratio at the sensor mode's 13 \u00d7 10 mesh";
-    ratio.subtitle = who(u) + format("; mode %dx%d; red above 1, blue below", u.width, u.height) + scope;
+    ratio.subtitle = who(u) + format("; mode %dx%d; red above 1, blue below", u.settings.width, u.settings.height) + scope;
     ratio.value_label = "ratio (golden / unit)";
     ratio.decimals = 3;
     ratio.diverging = true;

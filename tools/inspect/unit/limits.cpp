@@ -1,13 +1,20 @@
 #include "unit/limits.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include <nlohmann/json.hpp>
 #include <toml++/toml.h>
 
+#include "unit/sha256.h"
+#include "text/message_text.h"
 #include "text/text_format.h"
+#include "unit/figures.h"
 
 namespace zandrel_inspect {
+
+const char kDefaultLimitsName[] = "built-in default limits";
 
 namespace {
 
@@ -16,43 +23,71 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 const char* const kItemKeys[3] = {"af", "wb", "lsc"};
 const int kItemIndex[3] = {CALIB_ITEM_AF, CALIB_ITEM_WB, CALIB_ITEM_LSC};
 
-double range_min(const Range& r)
+// The sections and their keys; [figures] holds a table per figure instead.
+const struct {
+    const char* section;
+    const char* keys[2];
+    const char* expected;
+} kSections[] = {
+    {"outliers", {"mad_k", nullptr}, "mad_k"},
+    {"required", {"kinds", "items"}, "kinds, items"},
+    {"channels", {"names", nullptr}, "names"},
+    {"figures", {nullptr, nullptr}, "a [figures.NAME] table per figure"},
+};
+
+// "line 7: " before a message about that node, when the node has a place.
+std::string at(const toml::node& node, const std::string& message)
 {
-    return r.finite > 0 && r.non_finite == 0 ? r.min : NAN;
+    const auto line = node.source().begin.line;
+    return line > 0 ? format("line %u: ", static_cast<unsigned>(line)) + message : message;
 }
 
-double range_max(const Range& r)
+// Every key of a section is one the tool reads.
+bool known_keys(const toml::table& table, const char* section, const char* const* keys, const char* expected,
+                std::string& error)
 {
-    return r.finite > 0 && r.non_finite == 0 ? r.max : NAN;
+    for (const auto& [key, node] : table) {
+        bool known = false;
+        for (int k = 0; k < 2 && keys[k] != nullptr; ++k)
+            known = known || key.str() == keys[k];
+        if (!known) {
+            error = at(node, std::string("[") + section + "] unknown key '" + std::string(key.str()) + "' (expected " +
+                                 expected + ")");
+            return false;
+        }
+    }
+    return true;
 }
 
-bool known_figure(const std::string& name)
-{
-    for (const std::string& n : unit_figure_names())
-        if (n == name)
-            return true;
-    return false;
-}
-
-bool read_strings(const toml::node* node, const char* section, const char* key, std::vector<std::string>& out,
+bool read_strings(const toml::node& node, const char* section, const char* key, std::vector<std::string>& out,
                   std::string& error)
 {
-    if (node == nullptr)
-        return true;
-    const toml::array* array = node->as_array();
+    const std::string wrong = std::string("[") + section + "] " + key + " must be an array of strings";
+    const toml::array* array = node.as_array();
     if (array == nullptr) {
-        error = std::string("[") + section + "] " + key + " must be an array of strings";
+        error = at(node, wrong);
         return false;
     }
+    out.clear();
     for (const toml::node& element : *array) {
-        const auto text = element.value<std::string>();
+        const auto text = element.value_exact<std::string>();
         if (!text) {
-            error = std::string("[") + section + "] " + key + " must be an array of strings";
+            error = at(element, wrong);
             return false;
         }
         out.push_back(*text);
     }
     return true;
+}
+
+// A number of the file: an integer or a float, never a string or a bool.
+std::optional<double> number_of(const toml::node& node)
+{
+    if (node.is_integer())
+        return static_cast<double>(*node.value<int64_t>());
+    if (node.is_floating_point())
+        return *node.value<double>();
+    return std::nullopt;
 }
 
 // A limit as the file gives it ("1.15", "-inf").
@@ -70,62 +105,121 @@ std::string limit_text(const std::string& figure, double value, double min, doub
     return figure + " " + number_text(value, 4) + " above " + limit_number(max);
 }
 
+bool apply_outliers(const toml::table& section, Limits& limits, std::string& error)
+{
+    if (const toml::node* k = section.get("mad_k")) {
+        const std::optional<double> value = number_of(*k);
+        if (!value || !(*value > 0) || !std::isfinite(*value)) {
+            error = at(*k, "[outliers] mad_k must be a finite number above 0");
+            return false;
+        }
+        limits.mad_k = *value;
+    }
+    return true;
+}
+
+bool apply_required(const toml::table& section, Limits& limits, std::string& error)
+{
+    if (const toml::node* node = section.get("kinds")) {
+        std::vector<std::string> names;
+        if (!read_strings(*node, "required", "kinds", names, error))
+            return false;
+        limits.kinds.clear();
+        for (const std::string& name : names) {
+            module_kind kind;
+            if (!kind_named(name, kind)) {
+                error = at(*node, "[required] kinds: '" + name +
+                                      "' is not MODULE_QORIN, MODULE_VELTA or MODULE_NOT_SUPPORTED");
+                return false;
+            }
+            limits.kinds.push_back(kind);
+        }
+    }
+    if (const toml::node* node = section.get("items")) {
+        if (!read_strings(*node, "required", "items", limits.items, error))
+            return false;
+        for (const std::string& item : limits.items)
+            if (std::find(std::begin(kItemKeys), std::end(kItemKeys), item) == std::end(kItemKeys)) {
+                error = at(*node, "[required] items: '" + item + "' is not af, wb or lsc");
+                return false;
+            }
+    }
+    return true;
+}
+
+bool apply_channels(const toml::table& section, Limits& limits, std::string& error)
+{
+    const toml::node* node = section.get("names");
+    if (node == nullptr)
+        return true;
+    if (!read_strings(*node, "channels", "names", limits.channels, error))
+        return false;
+    // One name per plane, or none at all: a short list would shift every
+    // later name onto the wrong plane.
+    if (!limits.channels.empty() && limits.channels.size() != static_cast<size_t>(kChannels)) {
+        error = at(*node, "[channels] names must name all " + std::to_string(kChannels) + " planes, in EEPROM order");
+        return false;
+    }
+    for (const std::string& name : limits.channels)
+        if (name.empty()) {
+            error = at(*node, "[channels] names: a plane's name is empty");
+            return false;
+        }
+    return true;
+}
+
+bool apply_figures(const toml::table& section, Limits& limits, std::string& error)
+{
+    for (const auto& [key, node] : section) {
+        const std::string name(key.str());
+        const toml::table* limit = node.as_table();
+        if (figure_position(name) < 0) {
+            error = at(node, "[figures." + name + "] is not a per-unit figure (see the CSV columns)");
+            return false;
+        }
+        if (limit == nullptr) {
+            error = at(node, "figures." + name + " must be a section, [figures." + name + "], not a value");
+            return false;
+        }
+        FigureLimit f{name, -kInf, kInf, ""};
+        for (const auto& [field, value] : *limit) {
+            const std::string field_name(field.str());
+            if (field_name == "min" || field_name == "max") {
+                const std::optional<double> number = number_of(value);
+                if (!number || std::isnan(*number)) {
+                    error = at(value, "[figures." + name + "] " + field_name + " must be a number");
+                    return false;
+                }
+                (field_name == "min" ? f.min : f.max) = *number;
+            } else if (field_name == "reason") {
+                const auto text = value.value_exact<std::string>();
+                if (!text) {
+                    error = at(value, "[figures." + name + "] reason must be a string");
+                    return false;
+                }
+                f.reason = *text;
+            } else {
+                error = at(value, "[figures." + name + "] unknown key '" + field_name + "' (expected min, max, reason)");
+                return false;
+            }
+        }
+        if (f.min > f.max) {
+            error = at(node, "[figures." + name + "] min " + limit_number(f.min) + " is above max " + limit_number(f.max));
+            return false;
+        }
+        auto same = [&name](const FigureLimit& l) { return l.figure == name; };
+        const auto in_force = std::find_if(limits.figures.begin(), limits.figures.end(), same);
+        if (in_force != limits.figures.end())
+            *in_force = f;
+        else
+            limits.figures.push_back(f);
+    }
+    return true;
+}
+
 } // namespace
 
-const std::vector<std::string>& unit_figure_names()
-{
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> n;
-        for (int k = 1; k <= 3; ++k)
-            n.push_back("wb_ratio" + std::to_string(k));
-        for (int k = 1; k <= 3; ++k)
-            n.push_back("wb_unit_over_golden" + std::to_string(k));
-        for (const char* figure : {"unit_falloff", "unit_min", "unit_max", "ratio_min", "ratio_max"})
-            for (int c = 0; c < kChannels; ++c)
-                n.push_back(std::string(figure) + "_ch" + std::to_string(c));
-        for (const char* word : kAfWordNames)
-            n.push_back(word);
-        return n;
-    }();
-    return names;
-}
-
-std::vector<std::pair<std::string, double>> unit_figures(const UnitReport& u)
-{
-    std::vector<double> values;
-    values.push_back(u.wb_ratio1[0]);
-    values.push_back(u.wb_ratio2[0]);
-    values.push_back(u.wb_ratio3);
-    // Raw over raw: the fixed-point scale cancels; an invalid golden value
-    // (0 or erased) gives no figure.
-    for (int k = 0; k < 3; ++k)
-        values.push_back(u.golden_wb[k].valid && u.unit_wb[k].valid
-                             ? static_cast<double>(u.unit_wb[k].raw) / static_cast<double>(u.golden_wb[k].raw)
-                             : NAN);
-    for (int c = 0; c < kChannels; ++c)
-        values.push_back(u.unit_stats[c].corner_over_centre);
-    for (int c = 0; c < kChannels; ++c)
-        values.push_back(range_min(u.unit_stats[c].range));
-    for (int c = 0; c < kChannels; ++c)
-        values.push_back(range_max(u.unit_stats[c].range));
-    for (int c = 0; c < kChannels; ++c)
-        values.push_back(range_min(u.ratio_range[c]));
-    for (int c = 0; c < kChannels; ++c)
-        values.push_back(range_max(u.ratio_range[c]));
-    // A word the plug-in did not write holds the host's filler, not a value
-    // of the module (a QORIN unit's af_word6, say): no figure.
-    for (int w = 0; w < 9; ++w)
-        values.push_back(u.af_written[w] ? u.af_words[w] : NAN);
-
-    const std::vector<std::string>& names = unit_figure_names();
-    std::vector<std::pair<std::string, double>> figures;
-    figures.reserve(names.size());
-    for (size_t i = 0; i < names.size(); ++i)
-        figures.emplace_back(names[i], std::isfinite(values[i]) ? values[i] : NAN);
-    return figures;
-}
-
-bool parse_limits(const std::string& text, const std::string& source, Limits& limits, std::string& error)
+bool apply_limits(const std::string& text, const std::string& source, Limits& limits, std::string& error)
 {
     toml::table table;
     try {
@@ -136,82 +230,75 @@ bool parse_limits(const std::string& text, const std::string& source, Limits& li
                        std::string(e.description()).c_str());
         return false;
     }
-    Limits parsed;
-    parsed.source = source;
+    Limits laid = limits;
     for (const auto& [key, node] : table) {
         const std::string section(key.str());
-        if (section != "outliers" && section != "required" && section != "figures" && section != "channels") {
-            error = "unknown section [" + section + "] (expected [outliers], [required], [channels], [figures.NAME])";
+        const auto* known = std::find_if(std::begin(kSections), std::end(kSections),
+                                         [&section](const auto& s) { return section == s.section; });
+        if (known == std::end(kSections)) {
+            error = at(node, "unknown section [" + section +
+                                 "] (expected [outliers], [required], [channels], [figures.NAME])");
             return false;
         }
+        const toml::table* body = node.as_table();
+        if (body == nullptr) {
+            error = at(node, section + " must be a section, [" + section + "], not a value or an array of tables");
+            return false;
+        }
+        if (section != "figures" && !known_keys(*body, known->section, known->keys, known->expected, error))
+            return false;
+        const bool applied = section == "outliers"   ? apply_outliers(*body, laid, error)
+                             : section == "required" ? apply_required(*body, laid, error)
+                             : section == "channels" ? apply_channels(*body, laid, error)
+                                                     : apply_figures(*body, laid, error);
+        if (!applied)
+            return false;
     }
-    if (const toml::node* k = table["outliers"]["mad_k"].node()) {
-        const auto value = k->value<double>();
-        if (!value || !(*value > 0)) {
-            error = "[outliers] mad_k must be a number above 0";
-            return false;
-        }
-        parsed.mad_k = *value;
-    }
-    if (!read_strings(table["required"]["kinds"].node(), "required", "kinds", parsed.kinds, error) ||
-        !read_strings(table["required"]["items"].node(), "required", "items", parsed.items, error) ||
-        !read_strings(table["channels"]["names"].node(), "channels", "names", parsed.channels, error))
-        return false;
-    // One name per plane, or none at all: a short list would shift every
-    // later name onto the wrong plane.
-    if (!parsed.channels.empty() && parsed.channels.size() != static_cast<size_t>(kChannels)) {
-        error = "[channels] names must name all " + std::to_string(kChannels) + " planes, in EEPROM order";
-        return false;
-    }
-    for (const std::string& name : parsed.channels)
-        if (name.empty()) {
-            error = "[channels] names: a plane's name is empty";
-            return false;
-        }
-    for (const std::string& kind : parsed.kinds)
-        if (kind != "MODULE_QORIN" && kind != "MODULE_VELTA" && kind != "MODULE_NOT_SUPPORTED") {
-            error = "[required] kinds: '" + kind + "' is not MODULE_QORIN, MODULE_VELTA or MODULE_NOT_SUPPORTED";
-            return false;
-        }
-    for (const std::string& item : parsed.items)
-        if (item != "af" && item != "wb" && item != "lsc") {
-            error = "[required] items: '" + item + "' is not af, wb or lsc";
-            return false;
-        }
-    if (const toml::table* figures = table["figures"].as_table()) {
-        for (const auto& [key, node] : *figures) {
-            const std::string name(key.str());
-            const toml::table* limit = node.as_table();
-            if (!known_figure(name) || limit == nullptr) {
-                error = "[figures." + name + "] is not a per-unit figure (see the CSV columns)";
-                return false;
-            }
-            FigureLimit f{name, -kInf, kInf, ""};
-            for (const auto& [field, value] : *limit) {
-                const std::string field_name(field.str());
-                if (field_name == "min" || field_name == "max") {
-                    const auto number = value.value<double>();
-                    if (!number || std::isnan(*number)) {
-                        error = "[figures." + name + "] " + field_name + " must be a number";
-                        return false;
-                    }
-                    (field_name == "min" ? f.min : f.max) = *number;
-                } else if (field_name == "reason") {
-                    f.reason = value.value<std::string>().value_or("");
-                } else {
-                    error = "[figures." + name + "] unknown key '" + field_name + "' (expected min, max, reason)";
-                    return false;
-                }
-            }
-            if (f.min > f.max) {
-                error = "[figures." + name + "] min " + limit_number(f.min) + " is above max " + limit_number(f.max);
-                return false;
-            }
-            parsed.figures.push_back(f);
-        }
-    }
-    limits = std::move(parsed);
+    laid.sources.push_back(source);
+    limits = std::move(laid);
     return true;
+}
+
+std::string limits_sources_text(const Limits& limits)
+{
+    std::string out;
+    // A file name may hold control characters: shown as messages show it.
+    for (const std::string& s : limits.sources)
+        out += (out.empty() ? "" : " + ") + (s == kDefaultLimitsName ? s : shown_path(s));
+    return out.empty() ? "none" : out;
+}
+
+std::string limits_canonical_text(const Limits& limits)
+{
+    using nlohmann::ordered_json;
+    // A bound left out is infinite, which JSON cannot hold: null.
+    auto bound = [](double v) { return std::isfinite(v) ? ordered_json(v) : ordered_json(nullptr); };
+    ordered_json j;
+    j["mad_k"] = limits.mad_k;
+    // The kinds are a set: their order changes no verdict and no text.
+    std::vector<std::string> kinds;
+    for (module_kind kind : limits.kinds)
+        kinds.push_back(kind_name(kind));
+    std::sort(kinds.begin(), kinds.end());
+    kinds.erase(std::unique(kinds.begin(), kinds.end()), kinds.end());
+    j["kinds"] = kinds;
+    j["items"] = limits.items;
+    j["channels"] = limits.channels;
+    std::vector<FigureLimit> figures = limits.figures;
+    std::stable_sort(figures.begin(), figures.end(), [](const FigureLimit& a, const FigureLimit& b) {
+        return figure_position(a.figure) < figure_position(b.figure);
+    });
+    ordered_json by_figure = ordered_json::object();
+    for (const FigureLimit& f : figures)
+        by_figure[f.figure] = {{"min", bound(f.min)}, {"max", bound(f.max)}, {"reason", f.reason}};
+    j["figures"] = by_figure;
+    return j.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+}
+
+LimitsInForce limits_in_force(const Limits& limits)
+{
+    const std::string text = limits_canonical_text(limits);
+    return LimitsInForce{limits_sources_text(limits), sha256_hex(text.data(), text.size())};
 }
 
 std::string items_offered(const UnitReport& u)
@@ -238,14 +325,9 @@ UnitVerdict judge_unit(const UnitReport& u, const Limits& limits)
                     FailedLimit{name, value, limit.min, limit.max, limit_text(name, value, limit.min, limit.max)});
         }
     }
-    if (!limits.kinds.empty()) {
-        bool found = false;
-        for (const std::string& kind : limits.kinds)
-            found = found || kind == kind_name(u.kind);
-        if (!found)
-            verdict.failed.push_back(FailedLimit{"kind", NAN, NAN, NAN,
-                                                 std::string("kind ") + kind_name(u.kind) + " is not one required"});
-    }
+    if (!limits.kinds.empty() && std::find(limits.kinds.begin(), limits.kinds.end(), u.kind) == limits.kinds.end())
+        verdict.failed.push_back(
+            FailedLimit{"kind", NAN, NAN, NAN, std::string("kind ") + kind_name(u.kind) + " is not one required"});
     for (const std::string& item : limits.items)
         for (int i = 0; i < 3; ++i)
             if (item == kItemKeys[i] && !u.items[kItemIndex[i]].offered)
@@ -259,8 +341,8 @@ UnitVerdict error_verdict(const std::string& reason)
     UnitVerdict verdict;
     verdict.status = UnitStatus::Error;
     verdict.error = reason;
-    for (const std::string& name : unit_figure_names())
-        verdict.figures.emplace_back(name, NAN);
+    for (const Figure& f : figure_table())
+        verdict.figures.emplace_back(f.name, NAN);
     return verdict;
 }
 

@@ -6,12 +6,10 @@
 
 #include "common/fixed_point.h"
 #include "common/le_bytes.h"
+#include "lsc/lsc_internal.h"
 #include "text/text_format.h"
 
 namespace zandrel_inspect {
-
-const char* const kAfWordNames[9] = {"af_module_id", "infinity_pos1", "infinity_pos2", "af_word3", "af_word4",
-                                     "af_word5",     "af_word6",      "af_word7",      "af_word8"};
 
 namespace {
 
@@ -72,9 +70,9 @@ namespace {
 // its log). The plug-in decided; this only explains.
 void explain_items(UnitReport& r, const Plugin& plugin)
 {
-    const bool vendor = (r.crc_flags & CRC_MODULEVENDOR_MASK) != 0;
-    const bool wb_crc = (r.crc_flags & CRC_WB_MASK) != 0;
-    const bool lsc_crc = (r.crc_flags & CRC_LSC_MASK) != 0;
+    const bool vendor = (r.settings.crc_flags & CRC_MODULEVENDOR_MASK) != 0;
+    const bool wb_crc = (r.settings.crc_flags & CRC_WB_MASK) != 0;
+    const bool lsc_crc = (r.settings.crc_flags & CRC_LSC_MASK) != 0;
     for (ItemDecision& item : r.items)
         item.expected = item.offered; // the tool no longer holds a decision of its own
 
@@ -84,8 +82,8 @@ void explain_items(UnitReport& r, const Plugin& plugin)
     } else if (r.kind == MODULE_NOT_SUPPORTED) {
         const zandrel_host::PluginOperations& ops = plugin.operations;
         nothing = format("module not supported: maker id 0x%02X is unknown and %s", r.maker_id,
-                         r.configured_actuator
-                             ? ("the host's actuator \"" + *r.configured_actuator + "\" is neither \"" +
+                         r.settings.actuator
+                             ? ("the host's actuator \"" + *r.settings.actuator + "\" is neither \"" +
                                 actuator_variable(ops.qorin_actuator, "?") + "\" nor \"" +
                                 actuator_variable(ops.velta_actuator, "?") + "\"")
                                    .c_str()
@@ -132,8 +130,8 @@ void add_warnings(UnitReport& r)
     if (r.decided_by == DecidedBy::ActuatorName)
         warn(format("maker id 0x%02X is none of the known ids: the module was taken for %s only because the host's "
                     "actuator is \"%s\"",
-                    r.maker_id, kind_name(r.kind), r.configured_actuator ? r.configured_actuator->c_str() : ""));
-    if (r.kind == MODULE_NOT_SUPPORTED && (r.crc_flags & CRC_MODULEVENDOR_MASK))
+                    r.maker_id, kind_name(r.kind), r.settings.actuator ? r.settings.actuator->c_str() : ""));
+    if (r.kind == MODULE_NOT_SUPPORTED && (r.settings.crc_flags & CRC_MODULEVENDOR_MASK))
         warn(format("module not supported (maker id 0x%02X): no calibration is offered", r.maker_id));
 
     for (int k = 0; k < 3; ++k) {
@@ -227,18 +225,44 @@ MeshStats mesh_stats(const float* plane)
     return stats;
 }
 
+namespace {
+
+const struct {
+    module_kind kind;
+    const char* name;
+    const char* maker;
+} kKinds[] = {
+    {MODULE_QORIN, "MODULE_QORIN", "QORIN"},
+    {MODULE_VELTA, "MODULE_VELTA", "VELTA"},
+    {MODULE_NOT_SUPPORTED, "MODULE_NOT_SUPPORTED", "not supported"},
+};
+
+} // namespace
+
 const char* kind_name(module_kind kind)
 {
-    switch (kind) {
-    case MODULE_QORIN:
-        return "MODULE_QORIN";
-    case MODULE_VELTA:
-        return "MODULE_VELTA";
-    case MODULE_NOT_SUPPORTED:
-        return "MODULE_NOT_SUPPORTED";
-    default:
-        return "unknown kind";
-    }
+    for (const auto& k : kKinds)
+        if (k.kind == kind)
+            return k.name;
+    return "unknown kind";
+}
+
+const char* maker_name(module_kind kind)
+{
+    for (const auto& k : kKinds)
+        if (k.kind == kind)
+            return k.maker;
+    return "not supported";
+}
+
+bool kind_named(const std::string& name, module_kind& kind)
+{
+    for (const auto& k : kKinds)
+        if (name == k.name) {
+            kind = k.kind;
+            return true;
+        }
+    return false;
 }
 
 const char* item_name(int index)
@@ -261,29 +285,21 @@ const char* decided_by_name(DecidedBy by)
 }
 
 UnitReport inspect_unit(const Plugin& plugin, const std::string& file, ImageFormat format_detected,
-                        const std::vector<uint8_t>& image, const StartSettings& settings,
-                        const std::vector<uint8_t>* record, const std::string& record_source)
+                        const std::vector<uint8_t>& image, const zandrel_host::StartSettings& settings,
+                        const HostRecord& record)
 {
     UnitReport r;
     r.file = file;
     r.image_bytes = image.size();
     r.format = format_detected;
-    r.crc_flags = settings.crc_flags;
-    r.configured_actuator = settings.actuator;
-    r.width = settings.width;
-    r.height = settings.height;
+    r.settings = settings;
+    r.record_source = record.source;
     r.maker_id = image[EEPROM_MAKER_ID_OFFSET];
 
     zandrel_host::CameraStartInput input;
+    static_cast<zandrel_host::StartSettings&>(input) = settings;
     input.image = &image;
-    input.crc_flags = settings.crc_flags;
-    input.actuator = settings.actuator;
-    input.width = settings.width;
-    input.height = settings.height;
-    input.lsc_record = record;
-    input.call_all = settings.call_all;
-    input.configure_actuator = settings.configure_actuator;
-    input.guard_pages = settings.guard_pages;
+    input.lsc_record = record.bytes;
     const zandrel_host::CameraStartResult start = zandrel_host::camera_start(plugin.operations, input);
 
     // The module as the plug-in identified it: slot 8's answer, and
@@ -291,22 +307,13 @@ UnitReport inspect_unit(const Plugin& plugin, const std::string& file, ImageForm
     r.kind = start.kind;
     r.decided_by = decided_by(start);
     r.golden_source = *start.golden_source;
-    if (start.default_record_for) {
-        const bool velta = *start.default_record_for == MODULE_VELTA;
-        r.record_source = format("built in, %s lens model: golden table and twelve rolloff tables",
-                                 velta ? "VELTA" : "QORIN");
-        if (*start.default_record_for == MODULE_NOT_SUPPORTED)
-            r.record_source += " (module not supported: QORIN's taken)";
-    } else {
-        r.record_source = record_source;
-    }
 
     r.slots = start.slots;
     r.actuator_name = start.actuator_name;
     r.log = start.log;
     for (int i = 0; i < CALIB_ITEM_COUNT; ++i)
         r.items[i].offered = start.calib_items[i] == 1;
-    for (int w = 0; w < 9; ++w) {
+    for (int w = 0; w < kAfWordCount; ++w) {
         r.af_words[w] = start.af_after[w];
         r.af_written[w] = start.af_after[w] != start.af_before[w];
     }

@@ -5,12 +5,14 @@
 #define ZANDREL_INSPECT_UNIT_UNIT_RESULT_H
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "input/image_input.h"
+#include "unit/host_record.h"
 #include "unit/plugin_host.h"
 
 namespace zandrel_inspect {
@@ -18,6 +20,8 @@ namespace zandrel_inspect {
 constexpr int kChannels = ROLLOFF_PLANE_COUNT;
 constexpr int kFullNodes = ROLLOFF_PLANE_ENTRIES;    // 17 x 13
 constexpr int kModeNodes = ROLLOFF_MODE_MESH_ENTRIES; // 13 x 10
+
+constexpr int kAfWordCount = 9;
 
 using FullPlanes = std::array<std::array<float, kFullNodes>, kChannels>;
 using ModePlanes = std::array<std::array<float, kModeNodes>, kChannels>;
@@ -69,12 +73,9 @@ struct UnitReport {
     size_t image_bytes = 0;
     ImageFormat format = ImageFormat::Raw;
 
-    // Settings of this start.
-    uint8_t crc_flags = 0;
-    std::optional<std::string> configured_actuator;
-    int32_t width = 0;
-    int32_t height = 0;
-    std::string record_source;
+    // Settings of this start, and the host's record it was given.
+    zandrel_host::StartSettings settings;
+    RecordSource record_source;
 
     // Module.
     uint8_t maker_id = 0;
@@ -88,8 +89,8 @@ struct UnitReport {
 
     // Autofocus: the nine words after the start, and which the plug-in
     // changed from the host's pattern.
-    uint16_t af_words[9];
-    bool af_written[9];
+    uint16_t af_words[kAfWordCount];
+    bool af_written[kAfWordCount];
 
     // White balance.
     WbValue unit_wb[3];
@@ -126,25 +127,12 @@ struct UnitReport {
     std::vector<LogLine> log;
 };
 
-struct StartSettings {
-    uint8_t crc_flags;
-    std::optional<std::string> actuator;
-    int32_t width;
-    int32_t height;
-    bool call_all;
-    // False when starts run on several threads: the host's actuator name is
-    // then set once for the run, not around each start.
-    bool configure_actuator = true;
-    bool guard_pages = true; // see zandrel_host::CameraStartInput
-};
-
 // Runs one camera start on the image through the host model and reports
 // its figures. The record is the host's lens-shading tuning record as it
-// stands before the start, described by record_source; null takes the host
-// model's default record for the module's maker.
+// stands before the start.
 UnitReport inspect_unit(const Plugin& plugin, const std::string& file, ImageFormat format,
-                        const std::vector<uint8_t>& image, const StartSettings& settings,
-                        const std::vector<uint8_t>* record, const std::string& record_source);
+                        const std::vector<uint8_t>& image, const zandrel_host::StartSettings& settings,
+                        const HostRecord& record);
 
 // Limits outside which a golden/unit ratio is reported as far from 1. Units
 // of one lens design stay within some 10 % of their golden module; a
@@ -153,14 +141,41 @@ UnitReport inspect_unit(const Plugin& plugin, const std::string& file, ImageForm
 constexpr float kRatioLow = 0.75f;
 constexpr float kRatioHigh = 1.0f / 0.75f;
 
+// The module kinds by name, from one table: "MODULE_QORIN" as the plug-in
+// logs it (the rows, the limits file), "QORIN" as the pictures and the lot
+// report name the maker ("not supported" for MODULE_NOT_SUPPORTED).
 const char* kind_name(module_kind kind);
+const char* maker_name(module_kind kind);
+// The kind of that name; false when there is none.
+bool kind_named(const std::string& name, module_kind& kind);
 const char* item_name(int index);
 
 // "maker id", "actuator name", "neither".
 const char* decided_by_name(DecidedBy by);
 
-// Field names of the nine autofocus words, af_module_id first.
-extern const char* const kAfWordNames[9];
+// The nine words of the host's autofocus tuning record that the plug-in
+// may write, af_module_id first, each named by its field.
+struct AfWord {
+    const char* name;
+    size_t offset; // in af_tune_record
+};
+#define ZANDREL_AF_WORD(field) AfWord{#field, offsetof(af_tune_record, field)}
+inline constexpr AfWord kAfWords[kAfWordCount] = {
+    ZANDREL_AF_WORD(af_module_id), ZANDREL_AF_WORD(infinity_pos1), ZANDREL_AF_WORD(infinity_pos2),
+    ZANDREL_AF_WORD(af_word3),     ZANDREL_AF_WORD(af_word4),      ZANDREL_AF_WORD(af_word5),
+    ZANDREL_AF_WORD(af_word6),     ZANDREL_AF_WORD(af_word7),      ZANDREL_AF_WORD(af_word8)};
+#undef ZANDREL_AF_WORD
+
+// The host model reads the words back as consecutive 16-bit words from
+// af_module_id on: word w of UnitReport::af_words is kAfWords[w]'s field.
+constexpr bool af_words_consecutive()
+{
+    for (int w = 0; w < kAfWordCount; ++w)
+        if (kAfWords[w].offset != offsetof(af_tune_record, af_module_id) + sizeof(uint16_t) * w)
+            return false;
+    return true;
+}
+static_assert(af_words_consecutive(), "the autofocus words must follow each other from af_module_id on");
 
 } // namespace zandrel_inspect
 
