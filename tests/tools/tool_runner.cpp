@@ -1,5 +1,7 @@
 #include "tool_runner.h"
 
+#include <sys/resource.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -49,6 +51,11 @@ ToolProcess::ToolProcess(const std::vector<std::string>& args, const ToolIo& io)
         const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
             _exit(127);
+        if (io.address_space_kb > 0) {
+            const struct rlimit limit = {io.address_space_kb * 1024, io.address_space_kb * 1024};
+            if (setrlimit(RLIMIT_AS, &limit) != 0)
+                _exit(126);
+        }
         if (!io.cwd.empty() && chdir(io.cwd.c_str()) != 0)
             _exit(127);
         execv(argv[0], argv.data());

@@ -2,6 +2,8 @@
 #ifndef ZANDREL_TESTS_TOOL_RUNNER_H
 #define ZANDREL_TESTS_TOOL_RUNNER_H
 
+#include <sys/resource.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,6 +27,7 @@ struct ToolIo {
     std::string stdin_path;
     std::string stdout_path;
     std::string cwd; // the folder the tool runs in; empty: the test's own
+    rlim_t address_space_kb = 0; // RLIMIT_AS of the tool; 0: as inherited
 };
 
 // The tool running in a child process, its signal dispositions at their

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <new>
 
 namespace zandrel_inspect {
@@ -72,6 +73,47 @@ void clean_up_and_die(int signal_number)
     }
 }
 
+// Out of memory: one line, what the run staged removed, exit status 1.
+// Nothing here allocates.
+void on_out_of_memory()
+{
+    static const char kLine[] = "zandrel-inspect: out of memory\n";
+    int expected = kRunning;
+    if (!g_phase.compare_exchange_strong(expected, kDying) && expected != kHolding)
+        _exit(1);
+    g_phase.store(kDying);
+    remove_registered();
+    if (write(STDERR_FILENO, kLine, sizeof kLine - 1) < 0) {
+        // Nothing more to tell anyone.
+    }
+    _exit(1);
+}
+
+// An exception nobody caught (a thread that cannot be started, memory
+// exhausted inside a library): one line with its reason, what the run
+// staged removed, exit status 1, instead of an abort that leaves them.
+void on_terminate()
+{
+    const char* reason = "unexpected failure";
+    if (std::exception_ptr e = std::current_exception()) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::bad_alloc&) {
+            on_out_of_memory();
+        } catch (const std::exception& x) {
+            reason = x.what();
+        } catch (...) {
+        }
+    }
+    g_phase.store(kDying);
+    remove_registered();
+    static const char kStart[] = "zandrel-inspect: stopped: ";
+    const bool ok = write(STDERR_FILENO, kStart, sizeof kStart - 1) >= 0 &&
+                    write(STDERR_FILENO, reason, std::strlen(reason)) >= 0 && write(STDERR_FILENO, "\n", 1) >= 0;
+    (void)ok; // nothing more to tell anyone when standard error is gone
+    _exit(1);
+}
+
 void on_cleanup_signal(int signal_number)
 {
     const int saved_errno = errno;
@@ -125,6 +167,8 @@ void install_cleanup_handlers()
             continue;
         sigaction(s, &action, nullptr);
     }
+    std::set_new_handler(on_out_of_memory);
+    std::set_terminate(on_terminate);
 }
 
 CleanupEntry* register_temporary_file(const std::string& path)

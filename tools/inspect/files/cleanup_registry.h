@@ -9,6 +9,10 @@
 // again (newest first, so inner folders go before the ones that hold them),
 // and then the process dies of that signal with its default action, so the
 // caller sees the usual status (130 for SIGINT in a shell).
+//
+// Memory exhausted (operator new fails) cleans up the same way and ends the
+// process with one line, "zandrel-inspect: out of memory", and status 1;
+// an exception nobody caught, with "zandrel-inspect: stopped: REASON".
 #ifndef ZANDREL_INSPECT_FILES_CLEANUP_REGISTRY_H
 #define ZANDREL_INSPECT_FILES_CLEANUP_REGISTRY_H
 
@@ -18,8 +22,8 @@ namespace zandrel_inspect {
 
 struct CleanupEntry;
 
-// Installs the handlers once; a signal the process inherited as ignored
-// (nohup, a background job) stays ignored.
+// Installs the handlers once, the out-of-memory one too; a signal the
+// process inherited as ignored (nohup, a background job) stays ignored.
 void install_cleanup_handlers();
 
 // Registers a path for removal on a signal. The entry stays registered until
