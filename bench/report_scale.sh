@@ -20,36 +20,18 @@ tool=build/host/tools/inspect/zandrel-inspect
 make_lot=build/host/bench/lot/zandrel-make-lot
 cmake --preset host >/dev/null
 cmake --build --preset host -j 4 --target zandrel-inspect zandrel-make-lot >/dev/null
-out=build/lot-bench
-mkdir -p "${out}"
-
-lot() { # lot N: a folder with N units and three planted faults, and its list
-  local dir="${out}/lot-$1"
-  if [[ ! -f "${dir}.list" ]]; then
-    rm -rf "${dir}" && mkdir -p "${dir}"
-    "${make_lot}" "${dir}" "$1" --plant 17,420,777
-  fi
-  echo "${dir}"
-}
+source bench/lot_runs.sh
+planted=(--plant 17,420,777)
 
 # run LABEL N ARGS...: one run, printing peak resident memory and wall time.
 run() {
   local label=$1 n=$2
   shift 2
-  local dir
-  dir=$(lot "${n}")
-  rm -rf "${out}/run" && mkdir -p "${out}/run"
-  xargs -a "${dir}.list" cat >/dev/null
-  local status=0
-  /usr/bin/time -f "%M %e" -o "${out}/time.txt" \
-    "${tool}" --report none -j "${jobs}" --files-from "${dir}.list" "$@" >/dev/null 2>"${out}/stderr.txt" || status=$?
+  timed_run "$(lot "${n}" "${planted[@]}")" --report none -j "${jobs}" "$@"
   if [[ ${status} -ne 0 && ${status} -ne 3 ]]; then
     printf '%-10s %8d units  exit status %d: %s\n' "${label}" "${n}" "${status}" "$(head -c 200 "${out}/stderr.txt")"
     return
   fi
-  read -r kb seconds <"${out}/time.txt"
-  local bytes
-  bytes=$(du -sb "${out}/run" | cut -f1)
   awk -v l="${label}" -v n="${n}" -v kb="${kb}" -v s="${seconds}" -v b="${bytes}" -v j="${jobs}" \
     'BEGIN { printf "%-10s %8d units  -j %-2d %8.1f MB peak  %8.2f s  %9.0f output bytes/unit\n", l, n, j, kb / 1024, s, b / n }'
 }
@@ -71,7 +53,7 @@ for n in "${sizes[@]}"; do
 done
 
 echo "== report size per unit that has a page (lot of 1000: every unit has one)"
-dir=$(lot 1000)
+dir=$(lot 1000 "${planted[@]}")
 rm -rf "${out}/run" && mkdir -p "${out}/run"
 "${tool}" --report none -j "${jobs}" --files-from "${dir}.list" --html "${out}/run/report" >/dev/null 2>&1 || true
 pages=$(find "${out}/run/report/units" -name '*.html' | wc -l)
@@ -81,7 +63,7 @@ echo "${pages} pages, $((bytes / pages)) bytes a unit (page and pictures)"
 if command -v node >/dev/null && [[ -d tests/tools/html/node_modules/playwright-core ]]; then
   echo "== the index in headless Chromium (median of 5)"
   for n in "${sizes[@]}"; do
-    dir=$(lot "${n}")
+    dir=$(lot "${n}" "${planted[@]}")
     rm -rf "${out}/run" && mkdir -p "${out}/run"
     "${tool}" --report none -j "${jobs}" --files-from "${dir}.list" --html "${out}/run/report" >/dev/null 2>&1 || true
     size=$(stat -c %s "${out}/run/report/index.html")
