@@ -62,7 +62,7 @@ void LotOutputs::begin(const Limits& limits, const LimitsInForce& in_force, std:
         json_->write(json_document_begin(plugin_path_, in_force));
     units_ = units;
     lot_ = lot_view_shape(limits);
-    if (units)
+    if (units && (o_->html_dir || !formats_.empty()))
         lot_.units.reserve(*units);
     views_.rolloff_table = o_->png_table;
     views_.channels = lot_.channels;
@@ -159,7 +159,9 @@ void LotOutputs::write(UnitMade made)
         deferred_.push_back(std::move(*made.report));
         deferred_index_.push_back(written_);
     }
-    lot_.units.push_back(compact_view(made.view));
+    // The JSON document alone needs no unit kept.
+    if (o_->html_dir || !formats_.empty())
+        lot_.units.push_back(compact_view(made.view));
     ++written_;
 }
 
@@ -192,7 +194,7 @@ bool LotOutputs::finish(const LotSummary& summary, const std::string& html_title
         deferred_ = {};
     }
 
-    const bool several = lot_.units.size() > 1;
+    const bool several = written_ > 1;
     std::vector<PictureInfo> lot_pictures;
     if (several && !formats_.empty() && !failure_.failed())
         for (EncodedPicture& e : encode_drawings(lot_drawings(lot_, spread_), formats_)) {
@@ -219,7 +221,7 @@ bool LotOutputs::finish(const LotSummary& summary, const std::string& html_title
             });
     }
     if (json_ != nullptr && !failure_.failed())
-        json_->write(json_document_end(!lot_.units.empty(), several ? json_summary(summary) : nlohmann::ordered_json(),
+        json_->write(json_document_end(written_ > 0, several ? json_summary(summary) : nlohmann::ordered_json(),
                                        lot_pictures.empty() ? nlohmann::ordered_json() : json_pictures(lot_pictures)));
     failed_path = failure_.path();
     error = failure_.reason();

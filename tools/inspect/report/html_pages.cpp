@@ -23,7 +23,7 @@ h1{font-size:1.5em}h2{font-size:1.2em;margin-top:1.6em}
 .counts .pass,td.v-pass{background:#dcefdc}.counts .fail,td.v-fail{background:#f6d2d2}.counts .error,td.v-error{background:#e6e6e6}
 tr.fail td:first-child{border-left:4px solid #cc1a1a}tr.error td:first-child{border-left:4px solid #777}
 table{border-collapse:collapse;margin:.8em 0}th,td{border:1px solid #ccc;padding:.25em .5em;text-align:left}
-td.n{text-align:right;font-variant-numeric:tabular-nums}#units td:nth-child(3){min-width:20em}#units td:first-child{white-space:nowrap}th{background:#f2f2f2;cursor:pointer;user-select:none}
+td.n{text-align:right;font-variant-numeric:tabular-nums}#units td:nth-child(3){min-width:20em}#units td:first-child,.problems td:first-child{white-space:nowrap}th{background:#f2f2f2;cursor:pointer;user-select:none}
 th[aria-sort=ascending]::after{content:" \25B2"}th[aria-sort=descending]::after{content:" \25BC"}
 button{margin-right:.3em;padding:.25em .8em}button.on{font-weight:bold;background:#cfe0f5}
 .plots{display:flex;flex-wrap:wrap;gap:1em}.plots svg,.pictures img{max-width:100%;height:auto;border:1px solid #ddd}

@@ -106,14 +106,6 @@ void widen_lot_scales(LotScales& scales, const UnitReport& u, int rolloff_table)
     widen(scales.rolloff, u.rolloff_after[static_cast<size_t>(rolloff_table)].mode, kModeNodes);
 }
 
-LotScales lot_scales(const std::vector<const UnitReport*>& units, int rolloff_table)
-{
-    LotScales scales;
-    for (const UnitReport* u : units)
-        widen_lot_scales(scales, *u, rolloff_table);
-    return scales;
-}
-
 std::string file_stem(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');

@@ -60,8 +60,7 @@ struct LotScales {
     ColourRange rolloff;
 };
 
-LotScales lot_scales(const std::vector<const UnitReport*>& units, int rolloff_table);
-// The same a unit at a time.
+// Widens the lot's ranges by the unit's, a unit at a time.
 void widen_lot_scales(LotScales& scales, const UnitReport& unit, int rolloff_table);
 
 struct ViewSettings {
