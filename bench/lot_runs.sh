@@ -1,19 +1,5 @@
-# Shared by the lot benchmarks (sourced): the synthetic lots, made once in
-# build/lot-bench/ and reused, and one timed run of the tool over a lot.
-# The sourcing script sets `tool` and `make_lot`.
-out=build/lot-bench
-mkdir -p "${out}"
-
-lot() { # lot N [--plant N,N,N]: a folder with N units, and its list beside it
-  local n=$1
-  shift
-  local dir="${out}/lot-${n}${1:+-planted}"
-  if [[ ! -f "${dir}.list" ]]; then
-    rm -rf "${dir}" && mkdir -p "${dir}"
-    "${make_lot}" "${dir}" "${n}" "$@"
-  fi
-  echo "${dir}"
-}
+# Sourced by the lot benchmarks, after they set `out` (build/lot-bench)
+# and `tool` (zandrel-inspect): one timed run of the tool over a lot.
 
 # timed_run LOT ARGS...: the tool over the lot's list with ARGS, in a fresh
 # ${out}/run; sets status, kb (peak resident), seconds (wall) and bytes

@@ -143,9 +143,13 @@ BENCHMARK(BM_PausedRestoreOnly);
 // One whole camera start through the host model and the linked plug-in:
 // fresh guarded records, slots 0, 1, 3, 4, 5 and 8, what each operation
 // wrote, and the working tables. What a tool or test pays per start, not
-// what the plug-in costs the host.
+// what the plug-in costs the host. "as_tool" 0: as the tests run it (guard
+// pages, byte-exact traces); 1: as zandrel-inspect runs it on a lot (guard
+// bytes only, whether each field was written, the autofocus words on a
+// second filler).
 void BM_HostModelCameraStart(benchmark::State& state)
 {
+    const bool as_tool = state.range(0) != 0;
     const zandrel_host::PluginOperations plugin = zandrel_host::linked_plugin();
     const CalibrationInputs inputs;
     zandrel_host::CameraStartInput input;
@@ -154,13 +158,16 @@ void BM_HostModelCameraStart(benchmark::State& state)
     input.width = 4208;
     input.height = 3120;
     input.lsc_record = &inputs.pristine_bytes;
+    input.guard_pages = !as_tool;
+    input.exact_field_runs = !as_tool;
+    input.second_fill_for_af_words = as_tool;
     for (auto _ : state) {
         zandrel_host::CameraStartResult start = zandrel_host::camera_start(plugin, input);
         benchmark::DoNotOptimize(start.lsc_after.data());
         clear_captured_log();
     }
 }
-BENCHMARK(BM_HostModelCameraStart);
+BENCHMARK(BM_HostModelCameraStart)->ArgName("as_tool")->Arg(0)->Arg(1);
 
 } // namespace
 

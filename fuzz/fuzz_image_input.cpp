@@ -1,13 +1,17 @@
 // Fuzz target: the inspection tool's reader of EEPROM dumps, raw binary and
-// the text dumps (hex text, xxd, hexdump -C, od, i2cdump), on any bytes.
+// the text dumps (hex text, xxd, hexdump -C, od, i2cdump, Intel HEX,
+// S-records, C arrays; in UTF-8 or UTF-16), on any bytes.
 //
 // The input is handed over exactly as long as it is (libFuzzer's copy ends
 // where its allocation ends), so a read past it is caught. Checked for
 // every input:
-//   - the detected format is the one parse_eeprom_image reports, and is raw
-//     binary exactly when fewer than three quarters of the bytes after an
-//     optional byte order mark are printable ASCII or white space, or none
-//     of them is a hex digit;
+//   - the detected format is the one parse_eeprom_image reports, and, for
+//     input that is not UTF-16, is raw binary exactly when fewer than three
+//     quarters of the bytes after an optional byte order mark are printable
+//     ASCII, white space or in well-formed UTF-8 sequences, or none of them
+//     is a hex digit;
+//   - UTF-16 input reads as its UTF-8 transcoding does (the same bytes, or
+//     a refusal), with a warning that names the encoding;
 //   - a raw image is kept byte for byte; an accepted hex text image is what
 //     decode_hex_text gives for the same bytes;
 //   - an accepted image holds at least kMinImageBytes; a refused one has
@@ -15,7 +19,9 @@
 // Then the input's first bytes are written out as hex text in one of the styles
 // the grammar allows (chosen by the first byte: address columns with or
 // without 0x, xxd -p runs, 0x tokens, commas, comments, CRLF, a byte order
-// mark) and must decode to exactly those bytes.
+// mark) and must decode to exactly those bytes; so must the same bytes as
+// Intel HEX and as S-records, with records of a length and an address width
+// the first byte chooses, and blanks after the lines.
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
@@ -25,6 +31,7 @@
 
 #include "fuzz_support.h"
 #include "input/image_input.h"
+#include "input/text_encoding.h"
 
 namespace {
 
@@ -43,6 +50,25 @@ bool one_line(const std::string& text)
     return !text.empty() && text.find('\n') == std::string::npos;
 }
 
+// The length of the well-formed UTF-8 sequence of two or more bytes at p,
+// from the code point it decodes to; 0 when there is none.
+size_t utf8_length(const uint8_t* p, size_t n)
+{
+    size_t length = p[0] >= 0xF0 ? 4 : p[0] >= 0xE0 ? 3 : p[0] >= 0xC0 ? 2 : 0;
+    if (length == 0 || p[0] >= 0xF8 || n < length)
+        return 0;
+    uint32_t code = p[0] & (0x7F >> length);
+    for (size_t i = 1; i < length; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+        code = code << 6 | (p[i] & 0x3F);
+    }
+    const uint32_t smallest[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return length;
+}
+
 // The raw-or-text rule, independently of the reader.
 bool expected_raw(const uint8_t* data, size_t size)
 {
@@ -54,6 +80,9 @@ bool expected_raw(const uint8_t* data, size_t size)
         if ((c >= 0x20 && c <= 0x7E) || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r') {
             ++text;
             digit = digit || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        } else if (const size_t n = utf8_length(data + i, size - i)) {
+            text += n;
+            i += n - 1;
         }
     }
     return !digit || 4 * text < 3 * (size - start);
@@ -121,14 +150,62 @@ std::string render(const uint8_t* data, size_t size, uint8_t style)
     return out;
 }
 
+// The bytes as Intel HEX (style even) or S-records (style odd), `per_record`
+// bytes a record, as objcopy writes them.
+std::string render_records(const uint8_t* data, size_t size, uint8_t style)
+{
+    const size_t per_record = 1 + (style >> 1) % 32;
+    const bool intel = (style & 1) == 0;
+    const size_t address_bytes = 2 + (style >> 6) % 3; // S1, S2 or S3
+    std::string out;
+    if (!intel)
+        out += "S00600004844521B\n";
+    for (size_t at = 0; at < size; at += per_record) {
+        const size_t n = size - at < per_record ? size - at : per_record;
+        std::vector<uint8_t> record;
+        if (intel)
+            record = {static_cast<uint8_t>(n), static_cast<uint8_t>(at >> 8), static_cast<uint8_t>(at), 0x00};
+        else {
+            record.push_back(static_cast<uint8_t>(address_bytes + n + 1));
+            for (size_t i = address_bytes; i-- > 0;)
+                record.push_back(static_cast<uint8_t>(at >> (8 * i)));
+        }
+        record.insert(record.end(), data + at, data + at + n);
+        unsigned sum = 0;
+        for (uint8_t b : record)
+            sum += b;
+        record.push_back(static_cast<uint8_t>(intel ? 0x100 - (sum & 0xFF) : ~sum));
+        out += intel ? ":" : (address_bytes == 2 ? "S1" : address_bytes == 3 ? "S2" : "S3");
+        for (uint8_t b : record)
+            append_hex(out, b, style & 0x80);
+        out += (style & 0x20) ? " \t\n" : "\n";
+    }
+    out += intel ? ":00000001FF\n" : "S9030000FC\n";
+    return out;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const ImageFormat format = detect_image_format(data, size);
-    ZFUZZ_CHECK((format == ImageFormat::Raw) == expected_raw(data, size));
+    const zandrel_inspect::TextEncoding encoding = zandrel_inspect::detect_text_encoding(data, size);
+    const bool utf16 = encoding != zandrel_inspect::TextEncoding::Utf8;
+    if (!utf16)
+        ZFUZZ_CHECK((format == ImageFormat::Raw) == expected_raw(data, size));
 
     const ImageParseResult parsed = parse_eeprom_image(data, size);
+    if (utf16) {
+        std::string fault;
+        const std::vector<uint8_t> text = zandrel_inspect::utf16_to_utf8(data, size, encoding, fault);
+        const ImageParseResult same = parse_eeprom_image(text.data(), text.size());
+        ZFUZZ_CHECK(format == same.format);
+        ZFUZZ_CHECK(parsed.ok == (same.ok && fault.empty()));
+        ZFUZZ_CHECK(parsed.bytes == same.bytes || !parsed.ok);
+        if (parsed.ok)
+            ZFUZZ_CHECK(!parsed.warnings.empty() &&
+                        parsed.warnings[0].find(zandrel_inspect::text_encoding_name(encoding)) != std::string::npos);
+    }
     ZFUZZ_CHECK(parsed.format == format);
     if (parsed.ok) {
         ZFUZZ_CHECK(parsed.error.empty());
@@ -140,15 +217,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     for (const std::string& warning : parsed.warnings)
         ZFUZZ_CHECK(one_line(warning));
-    if (format == ImageFormat::Raw) {
+    if (utf16) {
+        // Checked against its transcoding above.
+    } else if (format == ImageFormat::Raw) {
         // Raw input is the image itself; only its length can refuse it.
         ZFUZZ_CHECK(parsed.ok == (size >= kMinImageBytes));
         if (parsed.ok)
             ZFUZZ_CHECK(parsed.bytes == std::vector<uint8_t>(data, data + size));
     } else {
         ZFUZZ_CHECK(parsed.warnings.empty());
-        if (format == ImageFormat::HexdumpWords || format == ImageFormat::OdWords)
-            ZFUZZ_CHECK(!parsed.ok); // word dumps are refused, never read
+        if (format == ImageFormat::HexdumpWords || format == ImageFormat::OdWords || format == ImageFormat::Base64)
+            ZFUZZ_CHECK(!parsed.ok); // word dumps and base64 are refused, never read
+        if (parsed.ok)
+            ZFUZZ_CHECK(parsed.bytes.size() % zandrel_inspect::kEepromPageBytes == 0 &&
+                        parsed.bytes.size() <= zandrel_inspect::kMaxImageBytes);
         if (format == ImageFormat::HexText && parsed.ok) {
             const HexDecodeResult hex = decode_hex_text(data, size);
             ZFUZZ_CHECK(hex.ok && hex.error.empty());
@@ -169,6 +251,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ZFUZZ_CHECK(decoded.bytes == std::vector<uint8_t>(data + 1, data + 1 + n));
         if (n > 0)
             ZFUZZ_CHECK(detect_image_format(text_bytes, text.size()) == ImageFormat::HexText);
+
+        const std::string records = render_records(data + 1, n, data[0]);
+        const ImageParseResult loaded =
+            zandrel_inspect::decode_image(reinterpret_cast<const uint8_t*>(records.data()), records.size());
+        if (!loaded.ok)
+            fprintf(stderr, "rendered records refused: %s\n", loaded.error.c_str());
+        ZFUZZ_CHECK(loaded.ok);
+        ZFUZZ_CHECK(loaded.format == ((data[0] & 1) == 0 ? ImageFormat::IntelHex : ImageFormat::SRecord));
+        ZFUZZ_CHECK(loaded.bytes == std::vector<uint8_t>(data + 1, data + 1 + n));
     }
     return 0;
 }

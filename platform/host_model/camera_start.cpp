@@ -1,5 +1,6 @@
 #include "camera_start.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/fixed_point.h"
@@ -30,6 +31,26 @@ module_kind kind_named_by(const PluginOperations& plugin, const char* answer)
     return MODULE_NOT_SUPPORTED;
 }
 
+// The calibration operation in a slot; slot 8 (get_actuator_name) takes
+// other arguments and is called on its own.
+calib_operation operation_in_slot(const eeprom_operation_table& table, int slot)
+{
+    switch (slot) {
+    case 0:
+        return table.get_calibration_items;
+    case 1:
+        return table.format_calibration_data;
+    case 3:
+        return table.autofocus_calibration;
+    case 4:
+        return table.whitebalance_calibration;
+    case 5:
+        return table.lensshading_calibration;
+    default:
+        return nullptr;
+    }
+}
+
 class Start {
 public:
     Start(const PluginOperations& plugin, const CameraStartInput& input, const std::vector<uint8_t>& lsc_record,
@@ -42,16 +63,16 @@ public:
     void run()
     {
         const eeprom_operation_table& table = *plugin_.table;
-        call(0, table.get_calibration_items);
-        call(1, table.format_calibration_data);
+        call(0);
+        call(1);
         // The items offered decide which calibrations the host runs.
         const uint32_t* items = records_.context()->calib_items;
         if (input_.call_all || items[CALIB_ITEM_AF] == 1)
-            call(3, table.autofocus_calibration);
+            call(3);
         if (input_.call_all || items[CALIB_ITEM_WB] == 1)
-            call(4, table.whitebalance_calibration);
+            call(4);
         if (input_.call_all || items[CALIB_ITEM_LSC] == 1)
-            call(5, table.lensshading_calibration);
+            call(5);
         if (table.get_actuator_name != nullptr) {
             const char* answer = nullptr;
             OperationTrace& op = traced(8, [&] { answer = table.get_actuator_name(records_.context(), records_.name_out()); });
@@ -61,18 +82,44 @@ public:
         read_back();
     }
 
-private:
-    void call(int slot, calib_operation op)
+    // After run(): the operations of the start that may write the autofocus
+    // record (the field table's), again in the start's order, on the small
+    // records filled with the other pattern. A word the start left as the
+    // filler was written if it differs from this filler. Needed only while
+    // some word reads as the filler.
+    void run_again_on_second_fill()
     {
+        if (std::all_of(std::begin(result_.af_written), std::end(result_.af_written), [](bool w) { return w; }))
+            return;
+        records_.refill_small_records(kSecondHostPattern);
+        records_.fill_context(input_.crc_flags, input_.width, input_.height);
+        records_.hold();
+        for (int slot : result_.slots) {
+            const calib_operation op = operation_in_slot(*plugin_.table, slot);
+            if (op != nullptr && !writable_spans_on_any_path(slot, HostRecord::kAutofocus).empty())
+                op(records_.context());
+        }
+        records_.release();
+        uint16_t words[9];
+        read_af_words(records_.record(HostRecord::kAutofocus).data(), words);
+        constexpr uint16_t kFiller = kSecondHostPattern << 8 | kSecondHostPattern;
+        for (int w = 0; w < 9; ++w)
+            result_.af_written[w] = result_.af_written[w] || words[w] != kFiller;
+    }
+
+private:
+    void call(int slot)
+    {
+        const calib_operation op = operation_in_slot(*plugin_.table, slot);
         if (op != nullptr)
             traced(slot, [&] { op(records_.context()); });
     }
 
+    // Every record's reference is the state before the call: taken when the
+    // host filled them, then renewed by take_changes after each call.
     template <typename F>
     OperationTrace& traced(int slot, F&& f)
     {
-        for (int r = 0; r < kHostRecordCount; ++r)
-            records_.record(static_cast<HostRecord>(r)).snapshot();
         const size_t lines_before = captured_log().size();
         // This thread's count: other threads may run starts at the same time.
         const unsigned queries_before = ovrada_host_actuator_name_calls_on_this_thread();
@@ -85,9 +132,9 @@ private:
         const std::vector<LogLine> log = captured_log();
         op.log.assign(log.begin() + static_cast<long>(std::min(lines_before, log.size())), log.end());
         for (int r = 0; r < kHostRecordCount; ++r) {
-            const GuardedMemory& memory = records_.record(static_cast<HostRecord>(r));
-            op.written[r] = memory.changed_runs();
-            op.guards_written[r] = memory.changed_guards();
+            const HostRecord record = static_cast<HostRecord>(r);
+            records_.record(record).take_changes(writable_spans_on_any_path(slot, record), op.written[r],
+                                                 op.guards_written[r], input_.exact_field_runs);
         }
         result_.slots.push_back(slot);
         result_.log.insert(result_.log.end(), op.log.begin(), op.log.end());
@@ -115,6 +162,8 @@ private:
         std::fill(std::begin(result_.af_before), std::end(result_.af_before),
                   static_cast<uint16_t>(kHostPattern << 8 | kHostPattern));
         read_af_words(result_.autofocus.data(), result_.af_after);
+        for (int w = 0; w < 9; ++w)
+            result_.af_written[w] = result_.af_after[w] != result_.af_before[w];
         const wb_golden_record* golden = records_.golden_wb();
         std::memcpy(result_.golden_arrays[0], golden->golden_wb1, sizeof result_.golden_arrays[0]);
         std::memcpy(result_.golden_arrays[1], golden->golden_wb2, sizeof result_.golden_arrays[1]);
@@ -167,7 +216,10 @@ CameraStartResult camera_start(const PluginOperations& plugin, const CameraStart
     const std::vector<uint8_t>& lsc_record = input.lsc_record != nullptr ? *input.lsc_record : default_record;
     result.lsc_before = lsc_record;
 
-    Start(plugin, input, lsc_record, result).run();
+    Start start(plugin, input, lsc_record, result);
+    start.run();
+    if (input.second_fill_for_af_words)
+        start.run_again_on_second_fill();
     if (input.configure_actuator)
         ovrada_host_set_actuator_name(nullptr);
     prepare_working_tables(plugin, input, result);

@@ -74,6 +74,20 @@ struct CameraStartInput : StartSettings {
     // Null: the host's default record for the module's maker (lsc_model.h),
     // chosen as the plug-in's zandrel_check_module_info identifies it.
     const std::vector<uint8_t>* lsc_record = nullptr;
+    // A word written as the host's filler reads as left alone. True: the
+    // operations that may write the autofocus record (the field table's)
+    // run once more after the start, on records filled with
+    // kSecondHostPattern, and af_written also holds for a word that
+    // differs from the filler there. Their lines and host queries then
+    // happen twice; the result's traces and log are the start's own.
+    bool second_fill_for_af_words = false;
+    // False: inside the fields an operation may write (on any path), each
+    // field that changed is one run of OperationTrace::written from its
+    // first changed byte to its last; changes elsewhere stay exact. For a
+    // caller that needs only whether a field was written: lens shading
+    // rewrites some 7 000 floats, most as two runs around an unchanged
+    // exponent byte.
+    bool exact_field_runs = true;
 };
 
 // One operation called: what it logged, how often it asked the host for
@@ -106,6 +120,10 @@ struct CameraStartResult {
     float wb_ratio3;
     uint16_t af_before[9]; // the nine words from af_module_id on: the host's pattern
     uint16_t af_after[9];
+    // Which of them an operation wrote: af_after differs from the filler,
+    // or, with second_fill_for_af_words, the word after the second run
+    // differs from the other filler.
+    bool af_written[9];
     float golden_arrays[3][WB_RATIO_ENTRIES]; // golden_wb1, golden_wb2, golden_wb3
     bool golden_written = false;
 

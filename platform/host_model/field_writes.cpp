@@ -1,6 +1,7 @@
 #include "field_writes.h"
 
 #include <algorithm>
+#include <array>
 
 namespace zandrel_host {
 
@@ -88,6 +89,21 @@ std::vector<Span> writable_spans(int slot, HostRecord record, const WritePath& p
         if (w.slot == slot && w.record == record && taken(w.when, path))
             spans.push_back(w.span);
     return merged(spans);
+}
+
+const std::vector<Span>& writable_spans_on_any_path(int slot, HostRecord record)
+{
+    constexpr int kSlots = 9;
+    using Table = std::array<std::array<std::vector<Span>, kHostRecordCount>, kSlots>;
+    static const Table kSpans = [] {
+        Table t;
+        for (int s = 0; s < kSlots; ++s)
+            for (int r = 0; r < kHostRecordCount; ++r)
+                t[s][r] = writable_spans(s, static_cast<HostRecord>(r), WritePath{kAnyModule, true});
+        return t;
+    }();
+    static const std::vector<Span> kNone;
+    return slot >= 0 && slot < kSlots ? kSpans[slot][static_cast<int>(record)] : kNone;
 }
 
 std::vector<Span> plugin_fields(HostRecord record)

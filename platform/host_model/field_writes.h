@@ -59,6 +59,10 @@ struct WritePath {
 // sorted by offset, overlapping ones joined.
 std::vector<Span> writable_spans(int slot, HostRecord record, const WritePath& path);
 
+// writable_spans() on every path at once (any module, golden arrays due),
+// built once: where the operation in `slot` (0 .. 8) may write at all.
+const std::vector<Span>& writable_spans_on_any_path(int slot, HostRecord record);
+
 // Every span any operation may write into `record`: the plug-in's fields,
 // sorted and disjoint.
 std::vector<Span> plugin_fields(HostRecord record);

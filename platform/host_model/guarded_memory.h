@@ -26,10 +26,11 @@
 namespace zandrel_host {
 
 // Filler of every host byte before a camera start, so that what the plug-in
-// wrote can be told from what it left. An autofocus word the plug-in sets
-// to 0xA5A5 would read as not written; the codes of a 10-bit actuator
-// driver never come near it.
+// wrote can be told from what it left. A byte written as the filler itself
+// reads as left alone: a second start on records filled with
+// kSecondHostPattern tells the two apart where it matters (camera_start.h).
 constexpr uint8_t kHostPattern = 0xA5;
+constexpr uint8_t kSecondHostPattern = 0x5A;
 
 // A byte range of a record: [offset, offset + size).
 struct Span {
@@ -47,6 +48,10 @@ public:
     // size bytes, 16-byte aligned between guards, word-aligned against a
     // page when size is a multiple of 4; every byte set to pattern.
     GuardedMemory(size_t size, Placement placement, uint8_t pattern = kHostPattern);
+    // The same with its first content_size (<= size) bytes copied from
+    // contents, the rest the pattern; the reference holds the contents.
+    GuardedMemory(const uint8_t* contents, size_t content_size, size_t size, Placement placement,
+                  uint8_t pattern = kHostPattern);
     ~GuardedMemory();
     GuardedMemory(const GuardedMemory&) = delete;
     GuardedMemory& operator=(const GuardedMemory&) = delete;
@@ -59,6 +64,9 @@ public:
     // The record's bytes as they are now.
     std::vector<uint8_t> bytes() const { return std::vector<uint8_t>(record_, record_ + size_); }
 
+    // Every byte, guards included, set to pattern, and taken as the reference.
+    void fill(uint8_t pattern);
+
     // Takes the reference that changed_outside() compares with: the record
     // and, between guards, the guards.
     void snapshot();
@@ -70,6 +78,17 @@ public:
     // guard bytes that do (offsets as changed_outside() gives them).
     std::vector<Span> changed_runs() const;
     std::vector<long> changed_guards() const;
+    // changed_runs() and changed_guards() together, then the record as it
+    // is now taken as the reference, copying only what changed. `expected`
+    // (sorted, disjoint) are the spans where changes are likely, compared a
+    // word at a time; the rest of the record and the guards are compared
+    // with one memcmp each and looked at byte by byte only when they
+    // differ. What is found does not depend on `expected`, unless
+    // exact_inside_expected is false: then each expected span that changed
+    // is one run from its first changed byte to its last, and only changes
+    // outside them are exact.
+    void take_changes(const std::vector<Span>& expected, std::vector<Span>& runs, std::vector<long>& guards,
+                      bool exact_inside_expected = true);
 
     // Against a page: the protection of the pages the record lies in (the
     // page before it may hold the start of the mapping's slack, which has

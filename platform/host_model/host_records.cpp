@@ -14,14 +14,12 @@ size_t whole_words(size_t bytes)
 } // namespace
 
 HostRecords::HostRecords(const std::vector<uint8_t>& image, const std::vector<uint8_t>& lsc_record, bool guard_pages)
-    : lsc_(whole_words(lsc_record.size()), guard_pages ? Placement::kAgainstPage : Placement::kBetweenGuards),
-      eeprom_(whole_words(image.size()), guard_pages ? Placement::kAgainstPage : Placement::kBetweenGuards),
+    : lsc_(lsc_record.data(), lsc_record.size(), whole_words(lsc_record.size()),
+           guard_pages ? Placement::kAgainstPage : Placement::kBetweenGuards),
+      eeprom_(image.data(), image.size(), whole_words(image.size()),
+              guard_pages ? Placement::kAgainstPage : Placement::kBetweenGuards),
       guard_pages_(guard_pages)
 {
-    std::memcpy(lsc_.data(), lsc_record.data(), lsc_record.size());
-    std::memcpy(eeprom_.data(), image.data(), image.size());
-    lsc_.snapshot();
-    eeprom_.snapshot();
 }
 
 void HostRecords::fill_context(uint8_t crc_flags, int32_t width, int32_t height)
@@ -35,6 +33,12 @@ void HostRecords::fill_context(uint8_t crc_flags, int32_t width, int32_t height)
     ctx->output_width = width;
     ctx->output_height = height;
     context_.snapshot();
+}
+
+void HostRecords::refill_small_records(uint8_t pattern)
+{
+    for (HostRecord r : {HostRecord::kContext, HostRecord::kAutofocus, HostRecord::kGoldenWb, HostRecord::kNameOut})
+        record(r).fill(pattern);
 }
 
 void HostRecords::hold()

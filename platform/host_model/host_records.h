@@ -29,6 +29,11 @@ public:
     // pointers and the sensor output size.
     void fill_context(uint8_t crc_flags, int32_t width, int32_t height);
 
+    // The context, autofocus, golden white-balance and name records, guards
+    // included, set to `pattern` again (the context's fields to fill anew);
+    // the image and the lens-shading record stay as they are.
+    void refill_small_records(uint8_t pattern);
+
     // Guards (and, under AddressSanitizer, poisoned guards) for the
     // plug-in's calls; the image read-only. release() undoes it.
     void hold();

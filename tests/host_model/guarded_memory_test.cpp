@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <string>
+
 #include "guarded_memory.h"
 
 namespace {
@@ -48,6 +50,60 @@ TEST(GuardedMemory, WriteOutsideAllowedSpansIsReportedGuardsIncluded)
             EXPECT_EQ(runs[0].size, 1u);
         }
     }
+}
+
+struct ChangeCase {
+    const char* name;
+    std::vector<long> offsets;       // bytes written, from the record's start
+    std::vector<Span> runs;          // what take_changes finds in the record
+    std::vector<Span> coarse_runs;   // the same, exact only outside the expected span
+    std::vector<long> guards;        // and in the guards
+};
+
+// A record of 43 bytes: five whole words and a tail of three, of which
+// bytes 8 .. 23 are where changes are expected.
+const ChangeCase kChangeCases[] = {
+    {"one byte inside an expected word", {9}, {{9, 1}}, {{9, 1}}, {}},
+    {"a run across a word and the expected span's start", {6, 7, 8, 9, 10}, {{6, 5}}, {{6, 5}}, {}},
+    {"a whole word", {16, 17, 18, 19, 20, 21, 22, 23}, {{16, 8}}, {{16, 8}}, {}},
+    {"two runs in one word", {8, 10, 11}, {{8, 1}, {10, 2}}, {{8, 4}}, {}},
+    {"both ends of the expected span", {8, 23}, {{8, 1}, {23, 1}}, {{8, 16}}, {}},
+    {"the first and last byte of a word", {24, 31}, {{24, 1}, {31, 1}}, {{24, 1}, {31, 1}}, {}},
+    {"a run into the tail", {39, 40, 41}, {{39, 3}}, {{39, 3}}, {}},
+    {"the last byte", {42}, {{42, 1}}, {{42, 1}}, {}},
+    {"only outside the expected span", {30}, {{30, 1}}, {{30, 1}}, {}},
+    {"a guard byte on each side and the bytes next to them", {-1, 0, 42, 43}, {{0, 1}, {42, 1}}, {{0, 1}, {42, 1}},
+     {-1, 43}},
+};
+
+void expect_runs(const std::vector<Span>& got, const std::vector<Span>& expected)
+{
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].offset, expected[i].offset) << i;
+        EXPECT_EQ(got[i].size, expected[i].size) << i;
+    }
+}
+
+TEST(GuardedMemory, TakeChangesFindsEveryChangedByteAndRenewsTheReference)
+{
+    for (const ChangeCase& c : kChangeCases)
+        for (bool exact : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (exact ? "" : ", coarse inside the expected span"));
+            GuardedMemory memory(43, Placement::kBetweenGuards);
+            for (long at : c.offsets)
+                memory.data()[at] = 0x5A;
+            std::vector<Span> runs;
+            std::vector<long> guards;
+            memory.take_changes({Span{8, 16}}, runs, guards, exact);
+            expect_runs(runs, exact ? c.runs : c.coarse_runs);
+            EXPECT_EQ(guards, c.guards);
+            // The bytes as they are now are the next call's reference.
+            EXPECT_TRUE(memory.changed_outside({}).empty());
+            memory.take_changes({Span{8, 16}}, runs, guards, exact);
+            EXPECT_TRUE(runs.empty());
+            EXPECT_TRUE(guards.empty());
+        }
 }
 
 TEST(GuardedMemory, EveryByteHoldsTheHostPatternAndSnapshotTakesTheHostsFill)

@@ -2,8 +2,13 @@
 // its messages, and the size check. Expected bytes and messages are written
 // out by hand.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -80,6 +85,18 @@ TEST(ImageInput, HexTextGrammar)
     }
 }
 
+// ASCII text as UTF-16, little- or big-endian, with or without a byte order
+// mark.
+std::string utf16(const std::string& ascii, bool little_endian, bool mark)
+{
+    std::string out = mark ? (little_endian ? "\xFF\xFE" : "\xFE\xFF") : "";
+    for (char c : ascii) {
+        out += little_endian ? c : '\0';
+        out += little_endian ? '\0' : c;
+    }
+    return out;
+}
+
 struct DetectCase {
     const char* name;
     std::string bytes;
@@ -100,6 +117,25 @@ const DetectCase kDetectCases[] = {
     {"hexdump's words", "0000000 4241 4443\n0000004\n", ImageFormat::HexdumpWords},
     {"od's octal words", "0000000 041101 042103\n0000004\n", ImageFormat::OdWords},
     {"i2cdump", "     0  1  2  3  4  5  6  7  8  9  a  b  c  d  e  f    0123456789abcdef\n", ImageFormat::I2cdump},
+    {"Intel HEX", ":0200000041427B\n:00000001FF\n", ImageFormat::IntelHex},
+    {"S-record", "S1050000414277\nS9030000FC\n", ImageFormat::SRecord},
+    {"xxd -i", "unsigned char u_bin[] = {\n  0x41, 0x42\n};\n", ImageFormat::CArray},
+    {"base64", "QUJDREVGR0hJSktMTU5PUA==\n", ImageFormat::Base64},
+    {"od -A n, octal words", " 041101 042103 043105\n", ImageFormat::OdWords},
+    {"od -A n -t d2, signed", "  16961  17475     -1\n", ImageFormat::OdWords},
+    {"od -A n -t x1 is hex pairs", " 41 42 43\n", ImageFormat::HexText},
+    {"od -A x -t x1z", "000000 41 42  >AB<\n000002\n", ImageFormat::OdBytes},
+    {"od -A x -t d2", "000000  16961     -1\n000004\n", ImageFormat::OdWords},
+    {"an address column without ':' that counts the bytes", "00000000  41 42 \n00000002  43 \n",
+     ImageFormat::AddressedHex},
+    {"a zero group that counts nothing stays hex text", "0000 41 42\nffff 43 44\n", ImageFormat::HexText},
+    {"a comment line above xxd", "# unit 7\n00000000: 4142  AB\n", ImageFormat::Xxd},
+    {"trailing blanks do not make a character column", "00000000: 41 42  \t\n", ImageFormat::HexText},
+    {"UTF-8 comments heavier than the bytes",
+     "# \xE6\xA4\x9C\xE6\x9F\xBB\xE8\xA8\x98\xE9\x8C\xB2\xE6\xA4\x9C\xE6\x9F\xBB\n41\n", ImageFormat::HexText},
+    {"xxd as UTF-16LE with a mark", utf16("00000000: 4142  AB\n", true, true), ImageFormat::Xxd},
+    {"hex text as UTF-16BE without a mark", utf16("41 42\n", false, false), ImageFormat::HexText},
+    {"an image that begins FF FE is raw", "\xFF\xFE\xFF\xFF\x00\x12\xFF\xFF", ImageFormat::Raw},
     {"a byte order mark alone is no hex digit", "\xEF\xBB\xBF", ImageFormat::Raw},
     {"white space only", " \n\t", ImageFormat::Raw},
     {"empty", "", ImageFormat::Raw},
@@ -218,6 +254,24 @@ const DumpCase kDumpCases[] = {
     {"od -A o -t x1 -w8", "0000000 41 42 43 44 45 46 47 48\n0000010 49 4a 4b 4c 4d 4e 4f 50\n"
                           "0000020 ff ff ff ff ff ff ff ff\n*\n0000100 00 20 7e 7f 0a\n0000105\n",
      ImageFormat::OdBytes},
+    {"xxd under a comment, blanks after its lines",
+     "# unit 7 \xE2\x80\x94 Pr\xC3\xBC" "fstand 3\n"
+     "00000000: 4142 4344 4546 4748 494a 4b4c 4d4e 4f50  ABCDEFGHIJKLMNOP \t\n"
+     "00000010: ffff ffff ffff ffff ffff ffff ffff ffff  ................  \n"
+     "   # a comment line between\n"
+     "00000020: ffff ffff ffff ffff ffff ffff ffff ffff  ................\n"
+     "00000030: ffff ffff ffff ffff ffff ffff ffff ffff  ................\t\n"
+     "00000040: 0020 7e7f 0a                             . ~..   \n",
+     ImageFormat::Xxd},
+    {"hexdump -e, an address column without ':'",
+     std::string("00000000  41 42 43 44 45 46 47 48 49 4a 4b 4c 4d 4e 4f 50 \n00000010  ") + kFfLine16 +
+         " \n00000020  " + kFfLine16 + " \n00000030  " + kFfLine16 + " \n00000040  00 20 7e 7f 0a " +
+         std::string(33, ' ') + "\n",
+     ImageFormat::AddressedHex},
+    {"od -A x -t x1z", std::string("000000 41 42 43 44 45 46 47 48 49 4a 4b 4c 4d 4e 4f 50  >ABCDEFGHIJKLMNOP<\n000010 ") +
+                           kFfLine16 + "  >................<\n*\n000040 00 20 7e 7f 0a" + std::string(35, ' ') +
+                           ">. ~..<\n000045\n",
+     ImageFormat::OdBytes},
     {"xxd -p", "4142434445464748494a4b4c4d4e4f50ffffffffffffffffffffffffffff\n"
                "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff\n"
                "ffffffff00207e7f0a\n",
@@ -268,15 +322,58 @@ std::string i2cdump_table(int pages, std::vector<uint8_t>& bytes)
     return text;
 }
 
+std::string whole_text(const std::vector<uint8_t>& text)
+{
+    return std::string(text.begin(), text.end());
+}
+
 TEST(ImageInput, I2cdumpPagesFollowOneAnother)
 {
     std::vector<uint8_t> expected;
-    const std::vector<uint8_t> text = bytes_of(i2cdump_table(17, expected));
+    const std::vector<uint8_t> text = bytes_of(i2cdump_table(32, expected));
     const auto result = parse_eeprom_image(text.data(), text.size());
     EXPECT_EQ(result.format, ImageFormat::I2cdump);
     ASSERT_TRUE(result.ok) << result.error;
-    EXPECT_EQ(result.bytes.size(), 17u * 256u);
+    EXPECT_EQ(result.bytes.size(), 32u * 256u);
     EXPECT_EQ(result.bytes, expected);
+
+    // Blanks after every line and a comment line read the same; byte 0x20
+    // at the end of a row stays in its character column.
+    std::string padded = "# bus 2, address 0x50\n";
+    for (size_t start = 0, end; (end = whole_text(text).find('\n', start)) != std::string::npos; start = end + 1)
+        padded += whole_text(text).substr(start, end - start) + " \t\n";
+    const std::vector<uint8_t> padded_text = bytes_of(padded);
+    const auto same = parse_eeprom_image(padded_text.data(), padded_text.size());
+    ASSERT_TRUE(same.ok) << same.error;
+    EXPECT_EQ(same.bytes, expected);
+}
+
+// Nothing in an i2cdump page says which page it is: a lost page, or one cut
+// short at the end, is told by the count of whole pages.
+TEST(ImageInput, I2cdumpWithAPageLostOrCutShortIsRefused)
+{
+    std::vector<uint8_t> ignored;
+    const std::string whole = i2cdump_table(32, ignored);
+    const size_t page = whole.size() / 32;
+    static const struct {
+        const char* name;
+        std::string text;
+        const char* error;
+    } kCases[] = {
+        {"page 5 of 32 lost", whole.substr(0, 5 * page) + whole.substr(6 * page),
+         "i2cdump line 557, column 1: the dump holds 31 pages of 256 bytes; an EEPROM holds a power of two of them, "
+         "so a page is missing or doubled"},
+        {"last page cut after its row 70", whole.substr(0, whole.find("80:", 31 * page)),
+         "i2cdump line 567, column 1: the last page ends after 128 of its 256 bytes"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> text = bytes_of(c.text);
+        const auto result = parse_eeprom_image(text.data(), text.size());
+        EXPECT_EQ(result.format, ImageFormat::I2cdump);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.error, c.error);
+    }
 }
 
 struct RefusedCase {
@@ -333,6 +430,26 @@ const RefusedCase kRefusedCases[] = {
     {"non-ASCII outside a comment", "41 42 \xC3\xA4 43\n", ImageFormat::HexText,
      "hex text line 1, column 7: byte 0xC3 is not text, in a file that is otherwise a text dump (2 such bytes, the "
      "first at offset 6)"},
+    {"an od dump that repeats a line past the largest image", "000000 ff\n*\n1000000 ff\n", ImageFormat::OdBytes,
+     "od -t x1: the dump gives 16777217 bytes, more than the largest image read (16777216 bytes)"},
+    {"UTF-16 with an unpaired surrogate", std::string("4\0" "1\0" " \0" "\x00\xD8" "4\0" "2\0", 12), ImageFormat::HexText,
+     "UTF-16LE text: an unpaired surrogate at offset 6, not text"},
+    {"Intel HEX record of another type", ":02000006414275\n:00000001FF\n", ImageFormat::IntelHex,
+     "Intel HEX line 1, column 8: record type 0x6 is none of Intel HEX's (00 .. 05)"},
+    {"Intel HEX length that does not match", ":0300000041429B\n", ImageFormat::IntelHex,
+     "Intel HEX line 1, column 2: the record's length 3 does not match its 2 data bytes"},
+    {"Intel HEX after its end", ":00000001FF\n:0200000041427B\n", ImageFormat::IntelHex,
+     "Intel HEX line 2, column 1: a record after the end-of-file record of line 1"},
+    {"S-record with a wrong checksum", "S1050000414275\nS9030000FC\n", ImageFormat::SRecord,
+     "S-record line 1, column 13: checksum 0x75 is wrong: the record's bytes give 0x77"},
+    {"S-record count that does not count", "S1050000414277\nS5030002FA\nS9030000FC\n", ImageFormat::SRecord,
+     "S-record line 2, column 5: the count record counts 2 data records, not the 1 before it"},
+    {"xxd -i with a word", "unsigned char u[] = {\n  0x41, 0x4242\n};\n", ImageFormat::CArray,
+     "xxd -i C array line 2, column 9: expected a byte such as 0x4f"},
+    {"xxd -i cut short", "unsigned char u[] = {\n  0x41, 0x42,\n", ImageFormat::CArray,
+     "xxd -i C array line 2, column 1: no '}' closes the array: the file is cut short"},
+    {"hex text with a longer line", "41 42\n43 44 45\n", ImageFormat::HexText,
+     "hex text line 2 holds 3 bytes where line 1 holds 2: the lines of a dump are as long as one another"},
     {"binary bytes after an xxd dump", "00000000: 4142 4344  ABCD\n\xFF\xFF\x01", ImageFormat::Xxd,
      "xxd line 2, column 1: byte 0xFF is not text, in a file that is otherwise a text dump (3 such bytes, the first "
      "at offset 26)"},
@@ -387,6 +504,164 @@ TEST(ImageInput, RawImageWarnsOfTerminalDamageAndPartPages)
         EXPECT_EQ(result.format, ImageFormat::Raw);
         EXPECT_EQ(result.bytes, c.bytes);
         EXPECT_EQ(result.warnings, c.warnings);
+    }
+}
+
+// An 8192-byte unit with random bytes everywhere, and spaces at the end of
+// two dump lines, which a character column shows as blanks.
+std::vector<uint8_t> random_unit()
+{
+    std::mt19937 random(7);
+    std::vector<uint8_t> image(8192);
+    for (uint8_t& b : image)
+        b = static_cast<uint8_t>(random());
+    image[15] = image[31] = image[8191] = 0x20;
+    return image;
+}
+
+// A folder of the test's own, removed at the end.
+class ScratchDir {
+public:
+    ScratchDir()
+    {
+        char name[] = "/tmp/zandrel-dumps-XXXXXX";
+        path_ = mkdtemp(name) != nullptr ? name : "";
+    }
+    ~ScratchDir()
+    {
+        if (!path_.empty())
+            std::system(("rm -rf '" + path_ + "'").c_str());
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+bool have_program(const char* name)
+{
+    return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::vector<uint8_t> file_bytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct ProgramCase {
+    const char* name;
+    const char* program; // skipped, with a message, where it is missing
+    // A shell command in a folder holding u.bin; its output is dump.txt.
+    const char* command;
+    ImageFormat format;
+    const char* error; // "" when the dump must read to the unit's bytes; else the start of the refusal
+};
+
+// The dumps as the real programs write them, and as they arrive after a
+// copy: blanks added at line ends, comment headers, a lost or cut line,
+// UTF-16 from PowerShell (iconv), an edited checksum.
+const ProgramCase kProgramCases[] = {
+    {"xxd", "xxd", "xxd u.bin > dump.txt", ImageFormat::Xxd, ""},
+    {"xxd -g1 -c24 -u", "xxd", "xxd -g1 -c24 -u u.bin > dump.txt", ImageFormat::Xxd, ""},
+    {"xxd with blanks after every line", "xxd", "xxd u.bin | sed 's/$/  \t/' > dump.txt", ImageFormat::Xxd, ""},
+    {"xxd under a UTF-8 comment header", "xxd",
+     "{ echo '# Prüfstand 3 — Los 7'; echo '#'; xxd u.bin; } > dump.txt", ImageFormat::Xxd, ""},
+    {"xxd saved as UTF-16 with a byte order mark", "iconv", "xxd u.bin | iconv -f UTF-8 -t UTF-16 > dump.txt",
+     ImageFormat::Xxd, ""},
+    {"xxd saved as UTF-16LE, CR LF, no mark", "iconv",
+     "xxd u.bin | sed 's/$/\r/' | iconv -f UTF-8 -t UTF-16LE > dump.txt", ImageFormat::Xxd, ""},
+    {"xxd -p", "xxd", "xxd -p u.bin > dump.txt", ImageFormat::HexText, ""},
+    {"xxd -p with blanks after every line", "xxd", "xxd -p u.bin | sed 's/$/ \t /' > dump.txt",
+     ImageFormat::HexText, ""},
+    {"xxd -p under comments of UTF-8 that outweigh the bytes", "xxd",
+     "{ for i in $(seq 300); do echo '# 検査記録 温度 二十三度 湿度 四十五 検査員 山田 太郎 様 検査記録 温度'; done; "
+     "xxd -p u.bin; } > dump.txt",
+     ImageFormat::HexText, ""},
+    {"xxd -i", "xxd", "xxd -i u.bin > dump.txt", ImageFormat::CArray, ""},
+    {"hexdump -C", "hexdump", "hexdump -C u.bin > dump.txt", ImageFormat::HexdumpCanonical, ""},
+    {"hexdump -C with blanks and a comment header", "hexdump",
+     "{ echo '# unit 7'; hexdump -C u.bin | sed 's/$/ /'; } > dump.txt", ImageFormat::HexdumpCanonical, ""},
+    {"hexdump -e with an address column but no colon", "hexdump",
+     "hexdump -v -e '\"%08_ax  \" 16/1 \"%02x \" \"\\n\"' u.bin > dump.txt", ImageFormat::AddressedHex, ""},
+    {"od -A x -t x1 -v", "od", "od -A x -t x1 -v u.bin > dump.txt", ImageFormat::OdBytes, ""},
+    {"od -t x1 with blanks after every line", "od", "od -t x1 u.bin | sed 's/$/ \t/' > dump.txt",
+     ImageFormat::OdBytes, ""},
+    {"od -A d -t x1z", "od", "od -A d -t x1z u.bin > dump.txt", ImageFormat::OdBytes, ""},
+    {"objcopy -O ihex", "objcopy", "objcopy -I binary -O ihex u.bin dump.txt", ImageFormat::IntelHex, ""},
+    {"objcopy -O srec", "objcopy", "objcopy -I binary -O srec u.bin dump.txt", ImageFormat::SRecord, ""},
+    {"objcopy -O srec --srec-forceS3", "objcopy", "objcopy -I binary -O srec --srec-forceS3 u.bin dump.txt",
+     ImageFormat::SRecord, ""},
+    // Refused, naming the format and what to do.
+    {"od -A n (octal words)", "od", "od -A n u.bin > dump.txt", ImageFormat::OdWords,
+     "od (words) line 1, column 2: this is od's output without addresses (-A n) of words"},
+    {"od -A n -t x2", "od", "od -A n -t x2 -v u.bin > dump.txt", ImageFormat::OdWords,
+     "od (words) line 1, column 2: this is od's output without addresses (-A n) of words"},
+    {"od -A n -t o1", "od", "od -A n -t o1 -v u.bin > dump.txt", ImageFormat::OdWords,
+     "od (words) line 1, column 2: this is od's output without addresses (-A n) of words"},
+    {"od -A x -t d2", "od", "od -A x -t d2 u.bin > dump.txt", ImageFormat::OdWords,
+     "od (words) line 1, column 8: this is od's output of words"},
+    {"od -t x4", "od", "od -t x4 u.bin > dump.txt", ImageFormat::OdWords,
+     "od (words) line 1, column 9: this is od's output of words"},
+    {"hexdump's default", "hexdump", "hexdump u.bin > dump.txt", ImageFormat::HexdumpWords,
+     "hexdump (16-bit words) line 1, column 9: this is hexdump's default output"},
+    {"base64", "base64", "base64 u.bin > dump.txt", ImageFormat::Base64,
+     "base64 line 1, column 1: this is base64 text, not a dump of hex bytes; decode it first with `base64 -d"},
+    {"xxd -p with line 100 lost", "xxd", "xxd -p u.bin | sed '100d' > dump.txt", ImageFormat::HexText,
+     "image is 8162 bytes long (hex text), not a whole number of 64-byte EEPROM pages"},
+    {"xxd -p with line 100 cut short", "xxd", "xxd -p u.bin | sed '100s/....$//' > dump.txt", ImageFormat::HexText,
+     "hex text line 100 holds 28 bytes where line 1 holds 30, and more lines follow it"},
+    {"xxd -p with a doubled line", "xxd", "xxd -p u.bin | sed '100p' > dump.txt", ImageFormat::HexText,
+     "image is 8222 bytes long (hex text), not a whole number of 64-byte EEPROM pages"},
+    {"hexdump -e with line 3 lost", "hexdump",
+     "hexdump -v -e '\"%08_ax  \" 16/1 \"%02x \" \"\\n\"' u.bin | sed '3d' > dump.txt",
+     ImageFormat::AddressedHex,
+     "address and hex bytes line 3, column 1: address 0x30 does not follow the 32 bytes before it"},
+    {"Intel HEX with an edited byte", "objcopy",
+     R"(objcopy -I binary -O ihex u.bin x.hex && sed '5s/^\(:10....00\)../\1AA/' x.hex > dump.txt)",
+     ImageFormat::IntelHex, "Intel HEX line 5, column 42: checksum 0x"},
+    {"Intel HEX cut short", "objcopy", "objcopy -I binary -O ihex u.bin x.hex && sed '$d' x.hex > dump.txt",
+     ImageFormat::IntelHex, "Intel HEX line 512, column 1: no end-of-file record (:00000001FF): the file is cut short"},
+    {"S-record with record 9 lost", "objcopy", "objcopy -I binary -O srec u.bin x.s && sed '10d' x.s > dump.txt",
+     ImageFormat::SRecord, "S-record line 10, column 1: address 0x90 does not follow the 128 bytes before it"},
+    {"xxd -i with a byte lost", "xxd", "xxd -i u.bin | sed '2s/0x..,//' > dump.txt", ImageFormat::CArray,
+     "xxd -i C array line 686, column 26: the array's length is given as 8192, but it holds 8191 bytes"},
+    {"UTF-16 with an odd last byte", "iconv",
+     "{ xxd u.bin | iconv -f UTF-8 -t UTF-16LE; printf x; } > dump.txt", ImageFormat::Xxd,
+     "UTF-16LE text: an odd last byte at offset "},
+};
+
+TEST(ImageInput, DumpsMadeByTheRealProgramsReadToTheUnitOrAreRefusedByName)
+{
+    const std::vector<uint8_t> unit = random_unit();
+    ScratchDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    {
+        std::ofstream out(dir.path() + "/u.bin", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(unit.data()), static_cast<std::streamsize>(unit.size()));
+    }
+    for (const ProgramCase& c : kProgramCases) {
+        SCOPED_TRACE(c.name);
+        if (!have_program(c.program)) {
+            std::printf("skipped \"%s\": %s is not installed\n", c.name, c.program);
+            continue;
+        }
+        {
+            std::ofstream script(dir.path() + "/make.sh");
+            script << "set -e\nrm -f dump.txt\n" << c.command << "\n";
+        }
+        const std::string command = "cd '" + dir.path() + "' && sh make.sh";
+        ASSERT_EQ(std::system(command.c_str()), 0) << c.command;
+        const std::vector<uint8_t> dump = file_bytes(dir.path() + "/dump.txt");
+        const auto result = parse_eeprom_image(dump.data(), dump.size());
+        EXPECT_EQ(result.format, c.format);
+        if (*c.error == '\0') {
+            ASSERT_TRUE(result.ok) << result.error;
+            EXPECT_EQ(result.bytes, unit);
+        } else {
+            EXPECT_FALSE(result.ok);
+            EXPECT_EQ(result.error.rfind(c.error, 0), 0u) << result.error;
+        }
     }
 }
 

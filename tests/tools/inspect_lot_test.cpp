@@ -321,6 +321,14 @@ const InputCase kInputs[] = {
      {"@/lot/a.bin", "@/lot/b/1.bin"}},
     {"an image on standard input", {"@/lot/a.bin", "-"}, "<hex>", {"@/lot/a.bin", "-"}},
     {"list from a pipe, read once", {"--files-from", "@/list.fifo"}, "", {"@/lot/b/2.hex", "@/lot/a.bin"}},
+    // The folder also holds .git/c.bin, .DS_Store, README.txt, notes/plot.png
+    // and a link to the folder b: none is a unit by default.
+    {"hidden files and folders walked with --hidden", {"--hidden", "@/lot"}, "",
+     {"@/lot/.git/c.bin", "@/lot/a.bin", "@/lot/b/1.bin", "@/lot/b/2.hex"}},
+    {"a glob takes only the files it matches", {"--glob", "*.hex", "@/lot"}, "", {"@/lot/b/2.hex"}},
+    {"a '!' glob leaves a folder out", {"-g", "!b", "@/lot"}, "", {"@/lot/a.bin"}},
+    {"the last glob that matches decides", {"-g", "*.bin", "-g", "!b/*", "@/lot"}, "", {"@/lot/a.bin"}},
+    {"a named file is an input whatever the globs", {"-g", "*.hex", "@/lot/a.bin"}, "", {"@/lot/a.bin"}},
 };
 
 TEST(InspectLot, InputsFromFoldersListsAndStandardInput)
@@ -333,6 +341,14 @@ TEST(InspectLot, InputsFromFoldersListsAndStandardInput)
         write_bytes(dir.file("lot/b/1.bin"), sample(Maker::Velta, 1));
         write_text(dir.file("lot/b/2.hex"), plain_hex(sample(Maker::Qorin, 2)));
         write_bytes(dir.file("lot/a.bin"), sample(Maker::Qorin, 1));
+        // What lies beside the images in a real lot folder.
+        mkdir(dir.file("lot/.git").c_str(), 0755);
+        mkdir(dir.file("lot/notes").c_str(), 0755);
+        write_bytes(dir.file("lot/.git/c.bin"), sample(Maker::Velta, 2));
+        write_text(dir.file("lot/.DS_Store"), std::string("\0\0\0\x01" "Bud1", 8) + std::string(6140, '\0'));
+        write_text(dir.file("lot/README.txt"), "Lot 7 from line 3, dumped with xxd -p\n");
+        write_text(dir.file("lot/notes/plot.png"), "\x89PNG\r\n\x1A\n" + std::string(9000, 'x'));
+        symlink("b", dir.file("lot/b-again").c_str());
         write_text(dir.file("list.txt"), expand("@/lot/b/2.hex\r\n\r\n@/lot/a.bin\r\n", dir));
         // A named pipe that a child fills with the list once.
         mkfifo(dir.file("list.fifo").c_str(), 0600);
@@ -369,6 +385,125 @@ TEST(InspectLot, InputsFromFoldersListsAndStandardInput)
             waitpid(writer, nullptr, 0);
         }
     }
+}
+
+// A stray file is passed over with one note; the lot's exit status is its
+// units' own.
+TEST(InspectLot, FilesThatAreNoImageArePassedOverWithOneNote)
+{
+    TempDir dir;
+    mkdir(dir.file("lot").c_str(), 0755);
+    write_bytes(dir.file("lot/a.bin"), sample(Maker::Qorin, 1));
+    write_text(dir.file("lot/README.txt"), "Lot 7 from line 3\n");
+    write_text(dir.file("lot/lot.csv"), "schema_version,tool_version,file\n1,x,a.bin\n");
+    const ToolRun run = run_tool({"--report", "summary", dir.file("lot")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "zandrel-inspect: note: 2 files in the folders are no EEPROM image and were passed over: " +
+                           dir.file("lot/README.txt") + " (text, not a dump), " + dir.file("lot/lot.csv") +
+                           " (text, not a dump); name a file to inspect it as a unit\n");
+    EXPECT_NE(run.out.find("1 units: 1 pass"), std::string::npos) << run.out;
+    // Named, the same file is a unit, and an error.
+    const ToolRun named = run_tool({"--report", "none", dir.file("lot/a.bin"), dir.file("lot/README.txt")});
+    EXPECT_EQ(named.status, 1);
+    EXPECT_NE(named.err.find(dir.file("lot/README.txt") + ": hex text line 1"), std::string::npos) << named.err;
+}
+
+TEST(InspectLot, DanglingLinkIsAnErrorUnit)
+{
+    TempDir dir;
+    mkdir(dir.file("lot").c_str(), 0755);
+    write_bytes(dir.file("lot/a.bin"), sample(Maker::Qorin, 1));
+    symlink("gone.bin", dir.file("lot/b.bin").c_str());
+    const ToolRun run = run_tool({"--report", "none", "--jsonl", dir.file("lot.jsonl"), dir.file("lot")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "zandrel-inspect: " + dir.file("lot/b.bin") +
+                           ": is a symbolic link to 'gone.bin', which does not exist\n");
+    const std::vector<json> rows = read_jsonl(dir.file("lot.jsonl"));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1]["file"], dir.file("lot/b.bin"));
+    EXPECT_EQ(rows[1]["verdict"], "error");
+}
+
+// The same EEPROM as a raw image and as a hex dump: one image, two files.
+TEST(InspectLot, UnitsWithTheSameImageAreNamedAsDuplicates)
+{
+    TempDir dir;
+    write_bytes(dir.file("a.bin"), sample(Maker::Qorin, 1));
+    write_text(dir.file("a.hex"), plain_hex(sample(Maker::Qorin, 1)));
+    write_bytes(dir.file("c.bin"), sample(Maker::Velta, 1));
+    const ToolRun run = run_tool({"--report", "summary", "--jsonl", dir.file("lot.jsonl"), "--csv", dir.file("lot.csv"),
+                                  dir.file("a.bin"), dir.file("a.hex"), dir.file("c.bin")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::vector<json> rows = read_jsonl(dir.file("lot.jsonl"));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_NE(rows[0]["sha256"], rows[1]["sha256"]);
+    EXPECT_EQ(rows[0]["image_sha256"], rows[1]["image_sha256"]);
+    EXPECT_NE(rows[0]["image_sha256"], rows[2]["image_sha256"]);
+    EXPECT_TRUE(rows[0]["duplicate_of"].is_null());
+    EXPECT_EQ(rows[1]["duplicate_of"], dir.file("a.bin"));
+    EXPECT_TRUE(rows[2]["duplicate_of"].is_null());
+    EXPECT_NE(rows[1]["warnings"].get<std::string>().find("the same EEPROM image as " + dir.file("a.bin")),
+              std::string::npos);
+    const std::string csv = text_of(read_bytes(dir.file("lot.csv")));
+    EXPECT_EQ(csv.rfind("schema_version,tool_version,file,sha256,image_sha256,duplicate_of,", 0), 0u) << csv;
+    EXPECT_NE(csv.find("," + dir.file("a.bin") + ","), std::string::npos);
+    EXPECT_NE(run.out.find("1 unit repeats the image of an earlier one (duplicate_of): " + dir.file("a.hex") + " = " +
+                           dir.file("a.bin")),
+              std::string::npos)
+        << run.out;
+}
+
+// A list names files: "-" in it is the file of that name, and a file that
+// is no list ends the run with its line instead of filling memory.
+TEST(InspectLot, ListLinesAreFileNamesOfBoundedLength)
+{
+    static const struct {
+        const char* name;
+        std::string list; // "" for /dev/zero
+        const char* error;
+    } kCases[] = {
+        {"'-' is a file name", "-\n", "./-: cannot open: No such file or directory"},
+        {"a line beyond the bound", std::string(70000, 'a') + "\n",
+         "line 1 is longer than 65536 bytes: this is no list of file names, one a line"},
+        {"NUL-separated names", std::string("a.bin\0b.bin\0", 12),
+         "line 1 holds a NUL byte: the list names one file a line (find -print, not -print0)"},
+        {"/dev/zero", "", "line 1 holds a NUL byte"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        write_text(dir.file("list"), c.list);
+        // Standard input holds an image, which a '-' must not read.
+        write_bytes(dir.file("stdin.bin"), sample(Maker::Qorin, 1));
+        ToolIo io;
+        io.stdin_path = dir.file("stdin.bin");
+        const std::string list = c.list.empty() ? "/dev/zero" : dir.file("list");
+        const ToolRun run = run_tool({"--report", "none", "--files-from", list}, io);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+    }
+}
+
+// [image] bytes: every image must be the part's size, in any format.
+TEST(InspectLot, ImageSizeFromTheLimitsIsCheckedInEveryFormat)
+{
+    TempDir dir;
+    write_text(dir.file("limits.toml"), "[image]\nbytes = 16384\n");
+    write_bytes(dir.file("a.bin"), sample(Maker::Qorin, 1));
+    write_text(dir.file("a.hex"), plain_hex(sample(Maker::Qorin, 1)));
+    const ToolRun run =
+        run_tool({"--limits", dir.file("limits.toml"), "--report", "none", dir.file("a.bin"), dir.file("a.hex")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "zandrel-inspect: " + dir.file("a.bin") +
+                           ": image is 8192 bytes long (raw binary), not the 16384 bytes of the part ([image] bytes of "
+                           "the limits)\nzandrel-inspect: " +
+                           dir.file("a.hex") +
+                           ": image is 8192 bytes long (hex text), not the 16384 bytes of the part ([image] bytes of "
+                           "the limits)\n");
+    write_text(dir.file("limits.toml"), "[image]\nbytes = 8192\n");
+    EXPECT_EQ(run_tool({"--limits", dir.file("limits.toml"), "--report", "none", dir.file("a.bin"), dir.file("a.hex")})
+                  .status,
+              0);
 }
 
 TEST(InspectLot, StandardInputIsReadOnce)
@@ -504,6 +639,11 @@ const LimitsCase kLimits[] = {
      "line 2: [required] kinds must be an array of strings"},
     {"a kind unknown", "[required]\nkinds = [\"MODULE_QORIN\", \"QORIN\"]\n", 2,
      "line 2: [required] kinds: 'QORIN' is not MODULE_QORIN, MODULE_VELTA or MODULE_NOT_SUPPORTED"},
+    {"the part's size", "[image]\nbytes = 8192\n", 0, ""},
+    {"a part smaller than the plug-in reads", "[image]\nbytes = 4096\n", 2,
+     "line 2: [image] bytes, the size of the part, must be an integer from 4288 to 16777216"},
+    {"the part's size not an integer", "[image]\nbytes = 8192.0\n", 2, "line 2: [image] bytes, the size of the part"},
+    {"a misspelt key of [image]", "[image]\nbyte = 8192\n", 2, "line 2: [image] unknown key 'byte' (expected bytes)"},
 };
 
 TEST(InspectLot, LimitsFileDecidesTheVerdict)
@@ -724,14 +864,26 @@ TEST(InspectLot, StreamedDocumentAndLotPicturesOfThePassingUnits)
         EXPECT_EQ(doc["units"][i]["verdict"], kUnits[i].verdict);
         EXPECT_EQ(doc["units"][i].value("pictures", json::array()).size(), kUnits[i].pictures);
     }
-    // The second qorin.bin has pictures of its own.
+    // The second qorin.bin has pictures of its own, and says whose image it repeats.
     EXPECT_EQ(doc["units"][3]["pictures"][0]["file"], dir.file("svg/qorin.bin-2-unit-mesh.svg"));
+    EXPECT_NE(doc["units"][3]["warnings"].dump().find("the same EEPROM image as"), std::string::npos);
+    EXPECT_EQ(doc["units"][0]["warnings"].dump().find("the same EEPROM image as"), std::string::npos);
     EXPECT_EQ(doc["summary"]["units"], 4);
     ASSERT_FALSE(doc["lot_pictures"].empty());
     for (const json& p : doc["lot_pictures"])
         EXPECT_EQ(access(p["file"].get<std::string>().c_str(), F_OK), 0) << p["file"];
     const std::string spread = text_of(read_bytes(dir.file("svg/lot-ratio-spread.svg")));
     EXPECT_NE(spread.find("2 passing units;"), std::string::npos);
+
+    // A folder whose first file is passed over: the document still reads.
+    mkdir(dir.file("lot").c_str(), 0755);
+    write_text(dir.file("lot/0-readme.txt"), "units of the lot\n");
+    write_bytes(dir.file("lot/velta.bin"), read_bytes(sample_path("velta.bin")));
+    const ToolRun folder = run_tool({"--report", "none", "--json", dir.file("folder.json"), dir.file("lot")});
+    ASSERT_EQ(folder.status, 0) << folder.err;
+    const json one = json::parse(text_of(read_bytes(dir.file("folder.json"))));
+    ASSERT_EQ(one["units"].size(), 1u);
+    EXPECT_EQ(one["units"][0]["file"], dir.file("lot/velta.bin"));
 }
 
 TEST(InspectLot, DetailHoldsEachUnitAndTheHostRecordOnce)

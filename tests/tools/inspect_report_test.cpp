@@ -44,6 +44,15 @@ std::vector<uint8_t> qorin_image()
     return read_bytes(sample_path("qorin.bin"));
 }
 
+// The QORIN sample with another maker id; 0 keeps its own.
+std::vector<uint8_t> sample_with_maker_id(uint8_t maker_id)
+{
+    std::vector<uint8_t> image = qorin_image();
+    if (maker_id != 0)
+        image[EEPROM_MAKER_ID_OFFSET] = maker_id;
+    return image;
+}
+
 void put_le32(std::vector<uint8_t>& image, size_t offset, uint32_t value)
 {
     zandrel::write_le32(&image[offset], value);
@@ -179,9 +188,7 @@ TEST(InspectReport, FiguresMatchThePluginsOwnStart)
     for (const StartCase& c : kStartCases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        std::vector<uint8_t> image = qorin_image();
-        if (c.maker_id != 0)
-            image[EEPROM_MAKER_ID_OFFSET] = c.maker_id;
+        const std::vector<uint8_t> image = sample_with_maker_id(c.maker_id);
         write_bytes(dir.file("unit.bin"), image);
         std::vector<std::string> args = {"--json", "-", "--crc-flags", std::to_string(c.crc_flags), "--mode",
                                          std::to_string(c.width) + "x" + std::to_string(c.height), dir.file("unit.bin")};
@@ -199,6 +206,47 @@ TEST(InspectReport, FiguresMatchThePluginsOwnStart)
         const DirectStart d =
             run_direct_start(image, make_lsc_record(c.record), c.crc_flags, c.actuator, c.width, c.height);
         expect_same_start(unit, d);
+    }
+}
+
+// An autofocus word the plug-in writes as 0xA5A5, the host's own filler, is
+// a written word with its value: whether a word was written comes from the
+// writes, not from a comparison with the filler.
+struct FillerWordCase {
+    const char* name;
+    uint8_t maker_id; // 0: the sample's own (QORIN)
+    int af_slot;      // the EEPROM autofocus slot set to 0xA5A5
+    const char* word;
+    bool written;
+    int status; // 3: the word fails its limit
+};
+
+const FillerWordCase kFillerWordCases[] = {
+    {"QORIN writes infinity_pos1 as 0xA5A5, above its limit", 0, 0, "infinity_pos1", true, 3},
+    {"VELTA writes af_word6 (not limited) as 0xA5A5", 0x43, 5, "af_word6", true, 0},
+    {"QORIN leaves af_word6 alone whatever its slot holds", 0, 5, "af_word6", false, 0},
+};
+
+TEST(InspectReport, WordWrittenAsTheHostsFillerIsWrittenWithItsValue)
+{
+    for (const FillerWordCase& c : kFillerWordCases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::vector<uint8_t> image = sample_with_maker_id(c.maker_id);
+        zandrel::write_le16(&image[EEPROM_AF_OFFSET + EEPROM_AF_SLOT_STRIDE * c.af_slot], 0xA5A5);
+        write_bytes(dir.file("unit.bin"), image);
+
+        const json word = run_json({"--json", "-", dir.file("unit.bin")})["units"][0]["autofocus"][c.word];
+        EXPECT_EQ(word["written"].get<bool>(), c.written);
+        EXPECT_EQ(word["value"].get<unsigned>(), 0xA5A5u);
+
+        const ToolRun run = run_tool({"--report", "none", "--jsonl", "-", dir.file("unit.bin")});
+        const json row = json::parse(run.out.substr(0, run.out.find('\n')));
+        EXPECT_EQ(run.status, c.status);
+        if (c.written)
+            EXPECT_EQ(row[c.word], json(42405.0));
+        else
+            EXPECT_TRUE(row[c.word].is_null());
     }
 }
 

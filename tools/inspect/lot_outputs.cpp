@@ -111,7 +111,8 @@ UnitMade LotOutputs::make(size_t index, const std::string& name, const UnitResul
         std::vector<PictureInfo> pictures;
         if (report != nullptr)
             pictures = picture_files(name, unit_drawings(*report, views_));
-        made.json = json_document_unit(json_lot_unit(unit, pictures), index == 0);
+        // As the first unit's: write() puts the comma before any other.
+        made.json = json_document_unit(json_lot_unit(unit, pictures), true);
     }
     if (report != nullptr && unit.verdict.status == UnitStatus::Pass)
         made.ratio = report->ratio;
@@ -150,6 +151,8 @@ void LotOutputs::write(UnitMade made)
 {
     for (const ReportFile& f : made.files)
         put(f);
+    if (json_ != nullptr && written_ > 0)
+        made.json.insert(0, ",");
     if (json_ != nullptr && !failure_.failed() && !json_->write(made.json))
         failure_.set(json_->path(), json_->failure());
     if (made.ratio)

@@ -7,14 +7,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <condition_variable>
 #include <cstdio>
 #include <iostream>
 #include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 #include "input/input_list.h"
 #include "input/read_input.h"
@@ -26,6 +24,7 @@
 #include "text/message_text.h"
 #include "text/text_format.h"
 #include "unit/sha256.h"
+#include "worker_pool.h"
 
 namespace zandrel_inspect {
 
@@ -40,6 +39,9 @@ constexpr size_t kMaxImageFileBytes = 16u << 20;
 // Units done but not yet reported, per worker: bounds memory when one slow
 // unit holds up the ones after it.
 constexpr size_t kWindowPerWorker = 8;
+
+// Files passed over, and duplicates, named in one line each.
+constexpr size_t kSkippedShown = 5;
 
 // Which host-record files the detail folder has, written by the first
 // worker that needs one.
@@ -112,23 +114,34 @@ bool write_record_file(const std::string& dir, const UnitReport& report, std::st
     return write_detail_file(dir + "/" + record_file_name(report.record_source), j.dump() + "\n", error);
 }
 
-UnitResult process_unit(const Context& c, size_t index, const std::string& file)
+UnitResult process_unit(const Context& c, size_t index, const InputItem& item)
 {
+    const std::string& file = item.path;
     std::vector<uint8_t> bytes;
     std::string error;
+    if (!item.error.empty())
+        return error_unit(index, file, item.error);
     if (file == kStdinName)
         bytes = c.stdin_bytes;
     else if (!read_input(file, kMaxImageFileBytes, bytes, error))
         return error_unit(index, file, error);
 
     UnitResult u = error_unit(index, file, "");
+    // A README or a picture beside the images is no unit; a file named on
+    // the command line always is one.
+    if (item.found_in_folder)
+        if (const char* foreign = foreign_file_kind(bytes.data(), bytes.size())) {
+            u.skipped = foreign;
+            return u;
+        }
     u.sha256 = sha256_hex(bytes.data(), bytes.size());
-    ImageParseResult parsed = parse_eeprom_image(bytes.data(), bytes.size());
+    ImageParseResult parsed = parse_eeprom_image(bytes.data(), bytes.size(), c.limits.image_bytes);
     u.format = parsed.format;
     if (!parsed.ok) {
         u.verdict = error_verdict(parsed.error);
         return u;
     }
+    u.image_sha256 = sha256_hex(parsed.bytes.data(), parsed.bytes.size());
     bytes.clear();
     bytes.shrink_to_fit();
 
@@ -171,6 +184,26 @@ UnitResult process_unit(const Context& c, size_t index, const std::string& file)
     if (c.keep_units)
         u.report = std::move(report);
     return u;
+}
+
+// A unit whose image an earlier unit of the lot had: named in its rows, its
+// warnings (the text report, the HTML pages, the JSON document) and the
+// summary. Rare, so its rows are made again here rather than on the worker.
+void mark_duplicate(UnitResult& u, const std::string& first, const Options& o, const LimitsInForce& in_force,
+                    std::vector<std::string>& duplicates)
+{
+    u.duplicate_of = first;
+    const std::string warning = "the same EEPROM image as " + shown_path(first) + " (image_sha256 " + u.image_sha256 + ")";
+    u.warnings.push_back(warning);
+    if (u.report)
+        u.report->warnings.push_back(warning);
+    if (!u.text.empty())
+        u.text += "duplicate      " + warning + "\n";
+    if (o.csv)
+        u.csv = csv_row(u, in_force);
+    if (o.jsonl)
+        u.jsonl = jsonl_row(u, in_force);
+    duplicates.push_back(shown_path(u.file) + " = " + shown_path(first));
 }
 
 // "  1234/100000 units, 2100 units/s, 45 s left", rewritten in place on a
@@ -273,7 +306,7 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
     run.in_force = limits_in_force(run.limits);
     run.exit_status = kExitBadFile;
     InputList inputs;
-    if (!inputs.open(o.images, o.files_from ? *o.files_from : "", error))
+    if (!inputs.open(o.images, o.files_from ? *o.files_from : "", WalkRules{o.hidden, o.globs}, error))
         return false;
     std::vector<uint8_t> stdin_bytes;
     if (inputs.wants_stdin_image()) {
@@ -322,92 +355,69 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
     if (keep_units)
         per_unit.begin(run.limits, run.in_force, inputs.count());
 
-    // Workers take the next input and put their unit into `done`; this
-    // thread reports the units in input order and takes them out again.
-    // `total` is known once the list is exhausted.
+    // Workers take the next input and judge it; this thread reports the
+    // units in input order.
     const size_t workers = std::max<size_t>(1, o.jobs);
-    const size_t window = kWindowPerWorker * workers;
-    std::mutex mutex;
-    std::condition_variable ready, room;
-    struct Done {
-        UnitResult unit;
-        UnitMade made;
-    };
-    std::map<size_t, Done> done;
-    size_t next_to_take = 0, next_to_report = 0;
-    bool inputs_done = false;
-    size_t total = 0;
-
-    auto worker = [&]() {
-        ThreadLogScope log_scope;
-        for (;;) {
-            size_t index;
-            std::string file, name;
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                room.wait(lock, [&] { return inputs_done || next_to_take < next_to_report + window; });
-                if (inputs_done || !inputs.next(file)) {
-                    if (!inputs_done) {
-                        inputs_done = true;
-                        total = next_to_take;
-                    }
-                    lock.unlock();
-                    room.notify_all();
-                    ready.notify_all();
-                    return;
-                }
-                index = next_to_take++;
-                // Names are given in input order, whichever worker runs the unit.
-                if (keep_units)
-                    name = per_unit.name(file);
-            }
-            // The thread's lines are kept per unit: the host model reads back
-            // what each operation added, so the list must not grow with the lot.
-            clear_captured_log();
-            UnitResult result = process_unit(context, index, file);
-            // Rows are made here, on the worker, so that the reporting
-            // thread only writes them.
-            if (o.csv)
-                result.csv = csv_row(result, run.in_force);
-            if (o.jsonl)
-                result.jsonl = jsonl_row(result, run.in_force);
-            // The unit's pictures, pages and JSON here too; its report goes
-            // no further.
-            UnitMade made;
-            if (keep_units) {
-                made = per_unit.make(index, name, result);
-                result.report.reset();
-            }
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                done.emplace(index, Done{std::move(result), std::move(made)});
-            }
-            ready.notify_all();
-        }
-    };
-    std::vector<std::thread> threads;
-    for (size_t i = 0; i < workers; ++i)
-        threads.emplace_back(worker);
-
     Progress progress(inputs.count());
     StandardOutput out;
     bool any_failed = false, any_error = false;
-    for (size_t index = 0;; ++index) {
-        UnitResult u;
+    // The first unit of each image (by its decoded bytes), and the units
+    // that repeat one; files passed over in folders.
+    std::map<std::string, std::string> first_of_image;
+    std::vector<std::string> duplicates, skipped;
+    size_t units = 0;
+    // An input with the unique name its files take, given in input order
+    // (next_input runs under the pipeline's lock), and a judged unit with
+    // what its worker made of it for the pictures, pages and JSON.
+    struct NamedInput {
+        InputItem item;
+        std::string name;
+    };
+    struct Judged {
+        UnitResult unit;
+        std::string name;
         UnitMade made;
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            ready.wait(lock, [&] { return done.count(index) > 0 || (inputs_done && index >= total); });
-            if (done.count(index) == 0)
-                break;
-            auto it = done.find(index);
-            u = std::move(it->second.unit);
-            made = std::move(it->second.made);
-            done.erase(it);
-            next_to_report = index + 1;
+    };
+    auto next_input = [&](NamedInput& input) {
+        if (!inputs.next(input.item))
+            return false;
+        input.name = keep_units ? per_unit.name(input.item.path) : std::string();
+        return true;
+    };
+    auto judge = [&](size_t index, const NamedInput& input) {
+        // The thread's lines are kept per unit: the host model reads back
+        // what each operation added, so the list must not grow with the lot.
+        clear_captured_log();
+        Judged judged{process_unit(context, index, input.item), input.name, {}};
+        UnitResult& result = judged.unit;
+        // Rows are made here, on the worker, so that the reporting thread
+        // only writes them; the unit's pictures, pages and JSON too.
+        if (o.csv)
+            result.csv = csv_row(result, run.in_force);
+        if (o.jsonl)
+            result.jsonl = jsonl_row(result, run.in_force);
+        if (keep_units && result.skipped.empty())
+            judged.made = per_unit.make(index, input.name, result);
+        return judged;
+    };
+    auto report = [&](size_t index, Judged& judged) {
+        UnitResult& u = judged.unit;
+        if (!u.skipped.empty()) {
+            skipped.push_back(shown_path(u.file) + " (" + u.skipped + ")");
+            progress.done(index + 1);
+            return;
         }
-        room.notify_all();
-
+        ++units;
+        if (!u.image_sha256.empty()) {
+            const auto seen = first_of_image.emplace(u.image_sha256, u.file);
+            if (!seen.second) {
+                mark_duplicate(u, seen.first->second, o, run.in_force, duplicates);
+                // Rare: made again here, with the warning.
+                if (keep_units)
+                    judged.made = per_unit.make(index, judged.name, u);
+            }
+        }
+        u.report.reset();
         any_failed = any_failed || u.verdict.status == UnitStatus::Fail;
         any_error = any_error || u.verdict.status == UnitStatus::Error;
         if (u.verdict.status == UnitStatus::Error) {
@@ -423,17 +433,27 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
             out.put(shown_path(u.file) + ": " + verdict_line(u) + "\n");
         run.summary.add(index, u.file, u.kind, u.verdict);
         if (keep_units)
-            per_unit.write(std::move(made));
+            per_unit.write(std::move(judged.made));
         progress.done(index + 1);
-    }
-    for (std::thread& t : threads)
-        t.join();
+    };
+    const size_t total = run_in_input_order<NamedInput, Judged, ThreadLogScope>(
+        static_cast<unsigned>(workers), kWindowPerWorker * workers, next_input, judge, report);
     progress.finish();
     if (!inputs.error().empty()) {
         error = inputs.error();
         return false;
     }
-    if (total == 0) {
+    if (!skipped.empty()) {
+        std::string note = format("zandrel-inspect: note: %zu file%s in the folders %s no EEPROM image and %s passed over: ",
+                                  skipped.size(), skipped.size() == 1 ? "" : "s", skipped.size() == 1 ? "is" : "are",
+                                  skipped.size() == 1 ? "was" : "were");
+        for (size_t i = 0; i < skipped.size() && i < kSkippedShown; ++i)
+            note += (i > 0 ? ", " : "") + one_line(skipped[i]);
+        if (skipped.size() > kSkippedShown)
+            note += format(" and %zu more", skipped.size() - kSkippedShown);
+        std::fprintf(stderr, "%s; name a file to inspect it as a unit\n", note.c_str());
+    }
+    if (units == 0) {
         run.exit_status = kExitUsage;
         error = "no EEPROM image given (the folders and lists named hold none)";
         return false;
@@ -448,8 +468,19 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
     }
     if (o.detail_dir)
         run.written.push_back(*o.detail_dir + "/");
-    if (print_text && (total > 1 || o.report == ReportMode::Summary))
-        run.summary_text = text_summary(run.summary, run.in_force) + "\n";
+    if (print_text && (total > 1 || o.report == ReportMode::Summary)) {
+        run.summary_text = text_summary(run.summary, run.in_force);
+        if (!duplicates.empty()) {
+            run.summary_text += format("%zu unit%s repeat%s the image of an earlier one (duplicate_of): ", duplicates.size(),
+                                       duplicates.size() == 1 ? "" : "s", duplicates.size() == 1 ? "s" : "");
+            for (size_t i = 0; i < duplicates.size() && i < kSkippedShown; ++i)
+                run.summary_text += (i > 0 ? "; " : "") + duplicates[i];
+            if (duplicates.size() > kSkippedShown)
+                run.summary_text += format("; and %zu more", duplicates.size() - kSkippedShown);
+            run.summary_text += "\n";
+        }
+        run.summary_text += "\n";
+    }
     run.exit_status = any_error ? kExitBadFile : any_failed ? kExitFailed : kExitOk;
     return true;
 }

@@ -6,7 +6,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <thread>
+
+#include "usable_cpus.h"
 
 namespace zandrel_inspect {
 
@@ -158,6 +159,12 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv)
     unsigned jobs = 0;
     app.add_option("--files-from", files_from, "read image paths from FILE, one a line ('-': standard input)")
         ->type_name("FILE");
+    app.add_flag("--hidden", o.hidden, "walk files and folders whose name begins with '.' too");
+    app.add_option("-g,--glob", o.globs,
+                   "in folders, take only files matching GLOB, or with '!GLOB' leave out files and folders "
+                   "matching it; repeatable, the last that matches decides")
+        ->type_name("GLOB")
+        ->allow_extra_args(false);
     app.add_option("--limits", limits_file,
                    "limits laid over the built-in limits/default.toml, figure by figure (TOML)")
         ->type_name("FILE");
@@ -171,7 +178,7 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv)
     app.add_option("--report", report_text, "standard output: every report (default), the summary and the bad units, or nothing")
         ->type_name("full|summary|none")
         ->check(CLI::IsMember({"full", "summary", "none"}));
-    app.add_option("-j,--jobs", jobs, "units inspected and pictures drawn at once (default: every core)")
+    app.add_option("-j,--jobs", jobs, "units inspected and pictures drawn at once (default: the CPUs it may use)")
         ->type_name("N")
         ->check(CLI::Range(1u, 1024u));
     app.add_flag("--version", o.version, "print the tool's version and the plug-in it loads, and exit");
@@ -226,7 +233,7 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv)
         o.detail_dir = detail_dir;
     if (given("--report"))
         o.report = report_text == "none" ? ReportMode::None : report_text == "summary" ? ReportMode::Summary : ReportMode::Full;
-    o.jobs = given("--jobs") ? jobs : std::max(1u, std::thread::hardware_concurrency());
+    o.jobs = given("--jobs") ? jobs : usable_cpus();
     int to_stdout = 0;
     for (const std::optional<std::string>* out : {&o.json, &o.csv, &o.jsonl})
         to_stdout += *out && **out == "-";

@@ -59,6 +59,8 @@ struct Options {
     bool scale_lot = false;
     // The lot.
     std::optional<std::string> files_from; // "-" for standard input
+    bool hidden = false;                    // walk files and folders whose name begins with '.'
+    std::vector<std::string> globs;         // -g: include, or with '!' exclude, in folder walks
     std::optional<std::string> limits_file; // laid over the built-in limits
     bool no_default_limits = false;         // start from no limits at all
     std::optional<std::string> csv;         // "-" for standard output

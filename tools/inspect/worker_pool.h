@@ -146,6 +146,130 @@ void parallel_batches(size_t count, unsigned threads, const Produce& produce, co
     }
 }
 
+// Inputs handed out to `threads` worker threads one at a time and their
+// results released on the caller's thread in input order:
+//   next(Input&)                 on a worker, under the pipeline's lock:
+//                                the next input, false when there is none
+//   produce(index, const Input&) on a worker, with a PerThread alive on
+//                                that thread for its whole life
+//   consume(index, Result&)      on the caller's thread, index 0, 1, 2 ...
+// Up to `window` results may be done ahead of the next one to release, so
+// one slow input holds up only its own release while the other workers go
+// on; memory holds at most `window` results. Threads are woken in groups,
+// never for every input: the caller once a quarter of the window is ready
+// in order (or as soon as the next one is, when the window is nearly full
+// or the inputs are exhausted), and takes every result ready in order
+// under one lock; workers that found the window full, all at once, when a
+// quarter of it is free again. Waking one thread per input cost a futex
+// call and a cross-CPU wake-up on both sides for every unit, and the
+// caller's share of them limited the lot. Returns the number of inputs.
+struct NoThreadState {};
+
+template <typename Input, typename Result, typename PerThread = NoThreadState, typename Next, typename Produce,
+          typename Consume>
+size_t run_in_input_order(unsigned threads, size_t window, const Next& next, const Produce& produce,
+                          const Consume& consume)
+{
+    struct Slot {
+        Result result;
+        bool ready = false;
+    };
+    window = std::max<size_t>(1, window);
+    const size_t group = std::max<size_t>(1, window / 4);
+    std::vector<Slot> slots(window);
+    std::mutex mutex;
+    std::condition_variable room, arrived;
+    size_t taken = 0, released = 0;
+    bool exhausted = false, caller_waits = false;
+    unsigned workers_waiting = 0;
+
+    // Under the lock: whether the caller has enough to take.
+    auto ready_for_caller = [&] {
+        if (!slots[released % window].ready)
+            return false;
+        if (exhausted || taken + group > released + window)
+            return true;
+        size_t n = 1;
+        while (n < group && slots[(released + n) % window].ready)
+            ++n;
+        return n == group;
+    };
+
+    auto worker = [&] {
+        PerThread state;
+        (void)state;
+        for (;;) {
+            Input input;
+            size_t index;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                while (!exhausted && taken >= released + window) {
+                    ++workers_waiting;
+                    room.wait(lock, [&] { return exhausted || released + window >= taken + group; });
+                    --workers_waiting;
+                }
+                if (exhausted)
+                    return;
+                if (!next(input)) {
+                    exhausted = true;
+                    // Once per run: every waiting worker leaves, and the
+                    // caller learns the count.
+                    room.notify_all();
+                    arrived.notify_one();
+                    return;
+                }
+                index = taken++;
+            }
+            Result result = produce(index, input);
+            bool wake_caller;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                Slot& slot = slots[index % window];
+                slot.result = std::move(result);
+                slot.ready = true;
+                wake_caller = caller_waits && ready_for_caller();
+            }
+            // Woken after the lock is released, so that it does not block
+            // on it at once.
+            if (wake_caller)
+                arrived.notify_one();
+        }
+    };
+    std::vector<std::thread> workers;
+    for (unsigned w = 0; w < std::max(1u, threads); ++w)
+        workers.emplace_back(worker);
+
+    std::vector<Result> results;
+    for (;;) {
+        size_t first;
+        bool wake_workers;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            while (!ready_for_caller() && !(exhausted && released == taken)) {
+                caller_waits = true;
+                arrived.wait(lock);
+                caller_waits = false;
+            }
+            first = released;
+            results.clear();
+            for (Slot* slot; (slot = &slots[released % window])->ready; ++released) {
+                results.push_back(std::move(slot->result));
+                slot->ready = false;
+            }
+            if (results.empty())
+                break;
+            wake_workers = workers_waiting > 0 && released + window >= taken + group;
+        }
+        if (wake_workers)
+            room.notify_all();
+        for (size_t k = 0; k < results.size(); ++k)
+            consume(first + k, results[k]);
+    }
+    for (std::thread& t : workers)
+        t.join();
+    return taken;
+}
+
 // The first failure of jobs running at once: which file, and why.
 class FirstFailure {
 public:

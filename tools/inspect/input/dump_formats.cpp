@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "input/record_formats.h"
+
 namespace zandrel_inspect {
 
 bool is_hex_digit(uint8_t c)
@@ -28,15 +30,29 @@ std::string address_gap_message(unsigned long long address, size_t bytes_before)
     return what;
 }
 
-namespace {
+std::string line_error(ImageFormat format, size_t line_number, size_t column, const std::string& what)
+{
+    return std::string(image_format_name(format)) + " line " + std::to_string(line_number) + ", column " +
+           std::to_string(column + 1) + ": " + what;
+}
 
-bool blank(const TextLine& line)
+bool blank_or_comment(const TextLine& line)
 {
     for (size_t i = 0; i < line.length; ++i)
         if (line.text[i] != ' ' && line.text[i] != '\t')
-            return false;
+            return line.text[i] == '#';
     return true;
 }
+
+size_t trimmed_length(const TextLine& line)
+{
+    size_t n = line.length;
+    while (n > 0 && (line.text[n - 1] == ' ' || line.text[n - 1] == '\t'))
+        --n;
+    return n;
+}
+
+namespace {
 
 size_t hex_run(const TextLine& line, size_t from)
 {
@@ -67,7 +83,7 @@ char shown_as(uint8_t byte, ImageFormat format)
 // The first line with content from `index` on, or null.
 const TextLine* content_line(const std::vector<TextLine>& lines, size_t& index)
 {
-    while (index < lines.size() && blank(lines[index]))
+    while (index < lines.size() && blank_or_comment(lines[index]))
         ++index;
     return index < lines.size() ? &lines[index] : nullptr;
 }
@@ -80,20 +96,71 @@ bool all_zero(const TextLine& line, size_t length)
     return true;
 }
 
-// The widths of the space-separated tokens after `from`, while they are hex.
-std::vector<size_t> token_widths(const TextLine& line, size_t from)
+// The space-separated numbers after `from` (hex digits with an optional
+// sign, as od writes them in every radix) up to the end of the line or an
+// od -z character column ('>'): the width of each (0 for a signed one) and
+// where each ends. False when anything else stands there.
+bool numeric_tokens(const TextLine& line, size_t from, std::vector<size_t>& widths, std::vector<size_t>* ends = nullptr)
 {
-    std::vector<size_t> widths;
     size_t at = from;
-    while (at < line.length && line.text[at] == ' ') {
+    while (at < line.length) {
+        if (line.text[at] != ' ')
+            return false;
         at = skip_spaces(line, at);
-        const size_t n = hex_run(line, at);
+        if (at >= line.length || line.text[at] == '>')
+            return true;
+        const bool sign = line.text[at] == '-' || line.text[at] == '+';
+        const size_t n = hex_run(line, at + (sign ? 1 : 0));
         if (n == 0)
-            break;
-        widths.push_back(n);
-        at += n;
+            return false;
+        at += n + (sign ? 1 : 0);
+        widths.push_back(sign ? 0 : n);
+        if (ends != nullptr)
+            ends->push_back(at);
     }
-    return widths;
+    return true;
+}
+
+// od -A n: no address, numbers right-aligned in columns of one width, e.g.
+// " 177777 177777" or "     -1     -1". Pairs in columns of three
+// (od -A n -t x1) are hex bytes and read as hex text.
+bool is_unaddressed_od_numbers(const TextLine& line)
+{
+    std::vector<size_t> widths, ends;
+    if (line.length == 0 || line.text[0] != ' ' || !numeric_tokens(line, 0, widths, &ends) || widths.size() < 2)
+        return false;
+    bool pairs = true;
+    for (size_t w : widths)
+        pairs = pairs && w == 2;
+    const size_t column = ends[0];
+    for (size_t k = 0; k < ends.size(); ++k)
+        if (ends[k] != (k + 1) * column)
+            return false;
+    return !pairs && column >= 3;
+}
+
+// A line of base64 (as base64 and openssl write it, 64 or 76 characters):
+// only its alphabet, '=' only at the end, and some character that no hex
+// digit is.
+bool is_base64_line(const TextLine& line)
+{
+    if (line.length < 16)
+        return false;
+    bool beyond_hex = false;
+    for (size_t i = 0; i < line.length; ++i) {
+        const uint8_t c = line.text[i];
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        if (c == '=') {
+            for (size_t j = i; j < line.length; ++j)
+                if (line.text[j] != '=')
+                    return false;
+            return beyond_hex || i > 0;
+        }
+        if (!letter && c != '+' && c != '/')
+            return false;
+        beyond_hex = beyond_hex || !is_hex_digit(c);
+    }
+    return beyond_hex;
 }
 
 bool is_i2cdump_header(const TextLine& line)
@@ -120,8 +187,7 @@ struct Reader {
 
     bool fail(const TextLine& line, size_t column, const std::string& what)
     {
-        error = std::string(image_format_name(format)) + " line " + std::to_string(line.number) + ", column " +
-                std::to_string(column + 1) + ": " + what;
+        error = line_error(format, line.number, column, what);
         return false;
     }
 
@@ -184,10 +250,11 @@ struct Reader {
         return true;
     }
 
-    // Pairs separated by spaces from `at`, at most `max_bytes`; stops before
-    // two spaces when `stop_at_gap` (xxd, i2cdump, where the character column
-    // follows) and at a '|' (hexdump -C).
-    bool read_pairs(const TextLine& line, size_t& at, std::vector<uint8_t>& out, bool stop_at_gap)
+    // Pairs separated by spaces from `at`; stops before two spaces when
+    // `stop_at_gap` (xxd, i2cdump, where the character column follows) and at
+    // `column_mark`, which opens the character column ('|' of hexdump -C,
+    // '>' of od -z).
+    bool read_pairs(const TextLine& line, size_t& at, std::vector<uint8_t>& out, bool stop_at_gap, char column_mark)
     {
         while (at < line.length) {
             if (line.text[at] != ' ')
@@ -196,7 +263,7 @@ struct Reader {
             if (stop_at_gap && next < line.length && line.text[next] == ' ')
                 return true;
             next = skip_spaces(line, next);
-            if (next >= line.length || line.text[next] == '|')
+            if (next >= line.length || line.text[next] == column_mark)
                 return true;
             const size_t n = hex_run(line, next);
             if (n != 2) {
@@ -232,6 +299,21 @@ struct Reader {
         return true;
     }
 
+    // Where the character column of `shown` ends, when it follows the bytes
+    // that end at `at` after at least `gap` spaces: blanks after it are
+    // dropped, but not the spaces that it shows itself (bytes 0x20 at the end
+    // of the line).
+    size_t column_end(const TextLine& line, size_t at, size_t gap, const std::vector<uint8_t>& shown) const
+    {
+        size_t spaces_shown = 0;
+        while (spaces_shown < shown.size() && shown[shown.size() - 1 - spaces_shown] == 0x20)
+            ++spaces_shown;
+        size_t end = trimmed_length(line) + spaces_shown;
+        if (end < at + gap + shown.size())
+            end = at + gap + shown.size();
+        return end < line.length ? end : line.length;
+    }
+
     void take(const std::vector<uint8_t>& line_bytes)
     {
         bytes.insert(bytes.end(), line_bytes.begin(), line_bytes.end());
@@ -262,14 +344,16 @@ struct Reader {
         }
         if (line_bytes.empty())
             return fail(line, at, "a line with an address but no bytes");
-        // The character column is the last characters of the line, one per byte.
-        if (line.length < at + 2 + line_bytes.size())
+        // The character column is the last characters of the line, one per
+        // byte, before any blanks at its end.
+        const TextLine shown{line.text, column_end(line, at, 2, line_bytes), line.number};
+        if (shown.length < at + 2 + line_bytes.size())
             return fail(line, at, "the character column is missing or shorter than the bytes of the line");
-        const size_t chars = line.length - line_bytes.size();
+        const size_t chars = shown.length - line_bytes.size();
         for (size_t i = at; i < chars; ++i)
             if (line.text[i] != ' ')
                 return fail(line, i, "the character column is longer than the bytes of the line");
-        if (!check_characters(line, chars, line_bytes))
+        if (!check_characters(shown, chars, line_bytes))
             return false;
         take(line_bytes);
         return true;
@@ -277,8 +361,9 @@ struct Reader {
 
     // 00000010  4f ff ff ff ff ff ff ff  ff ff ff ff ff ff ff ff  |O...............|
     // A '*' line repeats; the last line is the address after the last byte.
-    bool hexdump_line(const TextLine& line)
+    bool hexdump_line(const TextLine& given)
     {
+        const TextLine line{given.text, trimmed_length(given), given.number};
         if (line.length == 1 && line.text[0] == '*')
             return repeat_marker(line);
         const size_t digits = hex_run(line, 0);
@@ -291,7 +376,7 @@ struct Reader {
             return true;
         std::vector<uint8_t> line_bytes;
         size_t at = digits;
-        if (!read_pairs(line, at, line_bytes, false))
+        if (!read_pairs(line, at, line_bytes, false, '|'))
             return false;
         at = skip_spaces(line, at);
         if (at >= line.length || line.text[at] != '|' || line.text[line.length - 1] != '|')
@@ -303,9 +388,11 @@ struct Reader {
         return true;
     }
 
-    // 000010 4f ff ...  (the address in the radix of -A)
-    bool od_line(const TextLine& line, unsigned radix)
+    // 000010 4f ff ...  (the address in the radix of -A), and od -z's
+    // character column between '>' and '<' after the bytes.
+    bool od_line(const TextLine& given, unsigned radix)
     {
+        const TextLine line{given.text, trimmed_length(given), given.number};
         if (line.length == 1 && line.text[0] == '*')
             return repeat_marker(line);
         size_t digits = hex_run(line, 0);
@@ -316,10 +403,16 @@ struct Reader {
             return false;
         std::vector<uint8_t> line_bytes;
         size_t at = digits;
-        if (!read_pairs(line, at, line_bytes, false))
+        if (!read_pairs(line, at, line_bytes, false, '>'))
             return false;
-        if (at < line.length)
-            return fail(line, at, "unexpected text after the bytes");
+        if (at < line.length) {
+            at = skip_spaces(line, at);
+            if (line.length - at < 2 || line.text[at] != '>' || line.text[line.length - 1] != '<')
+                return fail(line, at, "unexpected text after the bytes");
+            const TextLine inner{line.text, line.length - 1, line.number};
+            if (!check_characters(inner, at + 1, line_bytes))
+                return false;
+        }
         if (!line_bytes.empty())
             take(line_bytes);
         return true;
@@ -359,13 +452,14 @@ struct Reader {
             at += 3;
         }
         // The character column: the last 16 characters, after spaces.
-        if (line.length < at + 1 + 16)
+        const TextLine shown{line.text, column_end(line, at, 1, line_bytes), line.number};
+        if (shown.length < at + 1 + 16)
             return fail(line, at, "expected the character column after the 16 bytes");
-        const size_t start = line.length - 16;
+        const size_t start = shown.length - 16;
         for (size_t i = at; i < start; ++i)
             if (line.text[i] != ' ')
                 return fail(line, i, "expected the character column after the 16 bytes");
-        if (!check_characters(line, start, line_bytes))
+        if (!check_characters(shown, start, line_bytes))
             return false;
         page_bytes += 16;
         take(line_bytes);
@@ -382,7 +476,7 @@ DumpDecodeResult decode_lines(Reader& reader, const std::vector<TextLine>& lines
 {
     DumpDecodeResult result;
     for (const TextLine& line : lines)
-        if (!blank(line) && !read_line(line)) {
+        if (!blank_or_comment(line) && !read_line(line)) {
             result.error = reader.error;
             return result;
         }
@@ -423,9 +517,16 @@ ImageFormat classify_text_dump(const std::vector<TextLine>& lines)
         return ImageFormat::HexText;
     ++index;
     const TextLine* second = content_line(lines, index);
-    const TextLine& line = *first;
+    const TextLine line{first->text, trimmed_length(*first), first->number};
     if (is_i2cdump_header(line))
         return ImageFormat::I2cdump;
+    const ImageFormat record = classify_record_text(line);
+    if (record != ImageFormat::HexText)
+        return record;
+    if (is_base64_line(line))
+        return ImageFormat::Base64;
+    if (is_unaddressed_od_numbers(line))
+        return ImageFormat::OdWords;
     const size_t digits = hex_run(line, 0);
     if (digits == 0 || digits >= line.length)
         return ImageFormat::HexText;
@@ -445,20 +546,43 @@ ImageFormat classify_text_dump(const std::vector<TextLine>& lines)
             if (line.text[i] == '|')
                 return ImageFormat::HexdumpCanonical;
     }
-    if (digits != 6 && digits != 7)
-        return ImageFormat::HexText;
-    // od and hexdump's default: a zero address of 6 or 7 digits, then a
-    // line that begins with an address as wide, or '*'.
-    if (second != nullptr && !(second->length >= 1 && second->text[0] == '*') && hex_run(*second, 0) != digits)
-        return ImageFormat::HexText;
-    const std::vector<size_t> widths = token_widths(line, digits);
-    if (widths.empty())
+    std::vector<size_t> widths;
+    if (!numeric_tokens(line, digits, widths) || widths.empty())
         return ImageFormat::HexText;
     bool pairs = true, words = true;
     for (size_t w : widths) {
         pairs = pairs && w == 2;
         words = words && w == 4;
     }
+    const bool starred = second != nullptr && second->length >= 1 && second->text[0] == '*';
+    if (digits != 6 && digits != 7) {
+        // Another program's address column (hexdump -e '"%08_ax  " 16/1
+        // "%02x " "\n"'): taken as one only when the next line's address
+        // counts the bytes of the first, in hex, decimal or octal, since
+        // "0000 4f 00" may as well be hex text that begins with two zeros.
+        if (!pairs || digits < 4)
+            return ImageFormat::HexText;
+        if (second == nullptr || starred)
+            return ImageFormat::AddressedHex;
+        if (hex_run(*second, 0) != digits)
+            return ImageFormat::HexText;
+        for (unsigned radix : {16u, 10u, 8u}) {
+            unsigned long long value = 0;
+            bool ok = true;
+            for (size_t i = 0; i < digits && ok; ++i) {
+                const unsigned d = hex_digit_value(second->text[i]);
+                ok = d < radix;
+                value = value * radix + d;
+            }
+            if (ok && value == widths.size())
+                return ImageFormat::AddressedHex;
+        }
+        return ImageFormat::HexText;
+    }
+    // od and hexdump's default: a zero address of 6 or 7 digits, then a
+    // line that begins with an address as wide, or '*'.
+    if (second != nullptr && !starred && hex_run(*second, 0) != digits)
+        return ImageFormat::HexText;
     if (pairs)
         return ImageFormat::OdBytes;
     if (words && digits == 7)
@@ -482,21 +606,33 @@ DumpDecodeResult decode_line_dump(ImageFormat format, const std::vector<TextLine
         result.error = reader.error;
         return result;
     case ImageFormat::OdWords:
-        reader.fail(*first, hex_run(*first, 0) + 1,
-                    "this is od's output of words (its default is octal 2-byte words), not single bytes; " +
-                        std::string(kUseInstead));
+        if (first->length > 0 && first->text[0] == ' ')
+            reader.fail(*first, skip_spaces(*first, 0),
+                        "this is od's output without addresses (-A n) of words or of octal or decimal numbers, not "
+                        "single hex bytes; " + std::string(kUseInstead));
+        else
+            reader.fail(*first, hex_run(*first, 0) + 1,
+                        "this is od's output of words (its default is octal 2-byte words), not single bytes; " +
+                            std::string(kUseInstead));
         result.error = reader.error;
         return result;
-    case ImageFormat::OdBytes: {
-        // The address radix of -A: GNU od writes 6 digits for hex, 7 for
-        // octal and decimal. The radix that makes every address follow its
-        // bytes is the one; when none does, the error is the first radix's.
-        const unsigned radices_6[] = {16, 8, 10};
-        const unsigned radices_7[] = {8, 10, 16};
-        const unsigned* radices = hex_run(*first, 0) == 6 ? radices_6 : radices_7;
+    case ImageFormat::Base64:
+        reader.fail(*first, 0,
+                    "this is base64 text, not a dump of hex bytes; decode it first with `base64 -d FILE > image.bin`");
+        result.error = reader.error;
+        return result;
+    case ImageFormat::OdBytes:
+    case ImageFormat::AddressedHex: {
+        // The address radix: GNU od writes 6 digits for hex (-A x), 7 for
+        // octal and decimal; hexdump -e writes what its format says. The
+        // radix that makes every address follow its bytes is the one; when
+        // none does, the error is the first radix's.
+        const unsigned radices_hex[] = {16, 8, 10};
+        const unsigned radices_od[] = {8, 10, 16};
+        const unsigned* radices = hex_run(*first, 0) == 7 ? radices_od : radices_hex;
         DumpDecodeResult first_try;
         for (int i = 0; i < 3; ++i) {
-            Reader od{ImageFormat::OdBytes, {}, {}, {}, 0};
+            Reader od{format, {}, {}, {}, 0};
             DumpDecodeResult attempt =
                 decode_lines(od, lines, [&](const TextLine& line) { return od.od_line(line, radices[i]); });
             if (attempt.ok)
@@ -506,16 +642,40 @@ DumpDecodeResult decode_line_dump(ImageFormat format, const std::vector<TextLine
         }
         return first_try;
     }
+    case ImageFormat::I2cdump: {
+        size_t page_bytes = 0;
+        const TextLine* last = first;
+        result = decode_lines(reader, lines, [&](const TextLine& line) {
+            last = &line;
+            return reader.i2cdump_line(line, page_bytes);
+        });
+        // i2cdump shows one 256-byte page of a chip address at a time, and
+        // nothing in a page tells which one it is: a page that is cut short
+        // or one lost between two others would shift every later byte.
+        // Parts hold a power of two of them.
+        const size_t pages = result.bytes.size() / 256;
+        if (result.ok && (result.bytes.size() % 256 != 0 || (pages & (pages - 1)) != 0)) {
+            char what[224];
+            if (result.bytes.size() % 256 != 0)
+                std::snprintf(what, sizeof what, "the last page ends after %zu of its 256 bytes",
+                              result.bytes.size() % 256);
+            else
+                std::snprintf(what, sizeof what,
+                              "the dump holds %zu pages of 256 bytes; an EEPROM holds a power of two of them, so a "
+                              "page is missing or doubled",
+                              pages);
+            result = DumpDecodeResult();
+            result.error = line_error(format, last->number, 0, what);
+        }
+        return result;
+    }
     default:
         break;
     }
-    size_t page_bytes = 0;
     return decode_lines(reader, lines, [&](const TextLine& line) {
         if (format == ImageFormat::Xxd)
             return reader.xxd_line(line);
-        if (format == ImageFormat::HexdumpCanonical)
-            return reader.hexdump_line(line);
-        return reader.i2cdump_line(line, page_bytes);
+        return reader.hexdump_line(line);
     });
 }
 

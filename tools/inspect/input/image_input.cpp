@@ -1,8 +1,11 @@
 #include "input/image_input.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "input/dump_formats.h"
+#include "input/record_formats.h"
+#include "input/text_encoding.h"
 
 namespace zandrel_inspect {
 
@@ -80,6 +83,12 @@ size_t first_non_hex(const uint8_t* token, size_t from, size_t length)
 struct Decoder {
     std::vector<uint8_t> bytes;
     std::string error;
+    // Lines without an address column: the bytes of the first one, and the
+    // one line that held fewer, which only the last line may.
+    size_t line_bytes_start = 0;
+    bool line_addressed = false;
+    size_t width = 0, width_line = 0;
+    size_t short_line = 0, short_bytes = 0;
 
     bool fail(size_t line, size_t column, const std::string& what)
     {
@@ -108,6 +117,38 @@ struct Decoder {
         }
         if (value != bytes.size())
             return fail(line, column, address_gap_message(value, bytes.size()));
+        return true;
+    }
+
+    // Every line of bytes without addresses holds as many as the first one,
+    // but the last: a line cut short or lost from the middle of a copy would
+    // shift every later value, and nothing else tells.
+    bool end_line(size_t line)
+    {
+        const size_t count = bytes.size() - line_bytes_start;
+        const bool addressed = line_addressed;
+        line_bytes_start = bytes.size();
+        line_addressed = false;
+        if (count == 0 || addressed)
+            return true;
+        if (short_line != 0) {
+            error = "hex text line " + std::to_string(short_line) + " holds " + std::to_string(short_bytes) +
+                    " bytes where line " + std::to_string(width_line) + " holds " + std::to_string(width) +
+                    ", and more lines follow it: a line cut short in the middle of a dump shifts every later value";
+            return false;
+        }
+        if (width == 0) {
+            width = count;
+            width_line = line;
+        } else if (count > width) {
+            error = "hex text line " + std::to_string(line) + " holds " + std::to_string(count) + " bytes where line " +
+                    std::to_string(width_line) + " holds " + std::to_string(width) +
+                    ": the lines of a dump are as long as one another";
+            return false;
+        } else if (count < width) {
+            short_line = line;
+            short_bytes = count;
+        }
         return true;
     }
 
@@ -154,6 +195,8 @@ struct Decoder {
         while (pos < size) {
             const uint8_t c = data[pos];
             if (c == '\n') {
+                if (!end_line(line))
+                    return false;
                 ++pos;
                 ++line;
                 line_start = pos;
@@ -178,13 +221,14 @@ struct Decoder {
             if (token[length - 1] == ':' && first_on_line) {
                 if (!address(token, length, line, column))
                     return false;
+                line_addressed = true;
             } else if (!byte_token(token, length, line, column)) {
                 return false;
             }
             first_on_line = false;
             pos = end;
         }
-        return true;
+        return end_line(line);
     }
 };
 
@@ -195,16 +239,19 @@ bool holds_text_only(const uint8_t* data, size_t size, ImageFormat format, std::
 {
     size_t line = 1, line_start = has_bom(data, size) ? 3 : 0, count = 0, first = size;
     size_t first_line = 0, first_column = 0;
-    bool comment = false;
+    bool comment = false, content = false;
     for (size_t i = line_start; i < size; ++i) {
         const uint8_t c = data[i];
         if (c == '\n') {
             ++line;
             line_start = i + 1;
-            comment = false;
+            comment = content = false;
             continue;
         }
-        comment = comment || (c == '#' && format == ImageFormat::HexText);
+        // A comment runs from '#' anywhere in hex text, from a '#' that
+        // begins a line in the others (their character columns show '#').
+        comment = comment || (c == '#' && (format == ImageFormat::HexText || !content));
+        content = content || (c != ' ' && c != '\t');
         if (is_text_byte(c) || (comment && c >= 0x80))
             continue;
         if (count++ == 0) {
@@ -252,6 +299,75 @@ std::vector<std::string> raw_image_warnings(const std::vector<uint8_t>& image)
     return warnings;
 }
 
+// The format of bytes that are not UTF-16: see the header.
+ImageFormat detect_utf8_format(const uint8_t* data, size_t size)
+{
+    const size_t start = has_bom(data, size) ? 3 : 0;
+    size_t text = 0, other = 0;
+    bool any_hex_digit = false;
+    // Raw as soon as more than a quarter is not text: an image is told
+    // after its first few kilobytes.
+    for (size_t i = start; i < size && 4 * other <= size - start; ++i) {
+        const uint8_t c = data[i];
+        if (is_text_byte(c)) {
+            ++text;
+            any_hex_digit = any_hex_digit || is_hex_digit(c);
+        } else if (const size_t n = c >= 0xC2 ? utf8_sequence_length(data + i, size - i) : 0) {
+            text += n;
+            i += n - 1;
+        } else {
+            ++other;
+        }
+    }
+    // At least three quarters text: see the header.
+    if (!any_hex_digit || 4 * text < 3 * (size - start))
+        return ImageFormat::Raw;
+    return classify_text_dump(split_lines(data, size, kClassifyLines));
+}
+
+// Detects and decodes bytes that are not UTF-16; no size check.
+void decode_utf8_image(const uint8_t* data, size_t size, ImageParseResult& result)
+{
+    result.format = detect_utf8_format(data, size);
+    if (result.format == ImageFormat::Raw) {
+        result.bytes.assign(data, data + size);
+        result.warnings = raw_image_warnings(result.bytes);
+        result.ok = true;
+        return;
+    }
+    if (!holds_text_only(data, size, result.format, result.error))
+        return;
+    if (result.format == ImageFormat::HexText) {
+        HexDecodeResult hex = decode_hex_text(data, size);
+        if (!hex.ok) {
+            result.error = std::move(hex.error);
+            return;
+        }
+        result.bytes = std::move(hex.bytes);
+    } else {
+        const std::vector<TextLine> lines = split_lines(data, size);
+        DumpDecodeResult dump = result.format == ImageFormat::IntelHex || result.format == ImageFormat::SRecord ||
+                                        result.format == ImageFormat::CArray
+                                    ? decode_record_text(result.format, lines)
+                                    : decode_line_dump(result.format, lines);
+        if (!dump.ok) {
+            result.error = std::move(dump.error);
+            return;
+        }
+        result.bytes = std::move(dump.bytes);
+    }
+    // '*' lines repeat up to an address of at most kMaxImageBytes, and
+    // the line after it may add to that.
+    if (result.bytes.size() > kMaxImageBytes) {
+        result.error = std::string(image_format_name(result.format)) + ": the dump gives " +
+                       std::to_string(result.bytes.size()) + " bytes, more than the largest image read (" +
+                       std::to_string(kMaxImageBytes) + " bytes)";
+        result.bytes = std::vector<uint8_t>();
+        return;
+    }
+    result.ok = true;
+}
+
 } // namespace
 
 const char* image_format_name(ImageFormat format)
@@ -269,6 +385,16 @@ const char* image_format_name(ImageFormat format)
         return "od -t x1";
     case ImageFormat::I2cdump:
         return "i2cdump";
+    case ImageFormat::AddressedHex:
+        return "address and hex bytes";
+    case ImageFormat::IntelHex:
+        return "Intel HEX";
+    case ImageFormat::SRecord:
+        return "S-record";
+    case ImageFormat::CArray:
+        return "xxd -i C array";
+    case ImageFormat::Base64:
+        return "base64";
     case ImageFormat::HexdumpWords:
         return "hexdump (16-bit words)";
     case ImageFormat::OdWords:
@@ -281,20 +407,17 @@ ImageFormat detect_image_format(const uint8_t* data, size_t size)
 {
     if (data == nullptr)
         return ImageFormat::Raw;
-    const size_t start = has_bom(data, size) ? 3 : 0;
-    size_t text = 0;
-    bool any_hex_digit = false;
-    for (size_t i = start; i < size; ++i) {
-        const uint8_t c = data[i];
-        if (is_text_byte(c)) {
-            ++text;
-            any_hex_digit = any_hex_digit || is_hex_digit(c);
+    const TextEncoding encoding = detect_text_encoding(data, size);
+    if (encoding != TextEncoding::Utf8) {
+        try {
+            std::string fault;
+            const std::vector<uint8_t> text = utf16_to_utf8(data, size, encoding, fault);
+            return detect_utf8_format(text.data(), text.size());
+        } catch (...) {
+            return ImageFormat::HexText; // out of memory: refused as text below
         }
     }
-    // At least three quarters text: see the header.
-    if (!any_hex_digit || 4 * text < 3 * (size - start))
-        return ImageFormat::Raw;
-    return classify_text_dump(split_lines(data, size, kClassifyLines));
+    return detect_utf8_format(data, size);
 }
 
 HexDecodeResult decode_hex_text(const uint8_t* data, size_t size)
@@ -324,52 +447,106 @@ ImageParseResult decode_image(const uint8_t* data, size_t size)
     ImageParseResult result;
     if (data == nullptr)
         size = 0;
-    result.format = detect_image_format(data, size);
     try {
-        if (result.format == ImageFormat::Raw) {
-            result.bytes.assign(data, data + size);
-            result.warnings = raw_image_warnings(result.bytes);
-        } else if (!holds_text_only(data, size, result.format, result.error)) {
-            return result;
-        } else if (result.format == ImageFormat::HexText) {
-            HexDecodeResult hex = decode_hex_text(data, size);
-            if (!hex.ok) {
-                result.error = std::move(hex.error);
-                return result;
-            }
-            result.bytes = std::move(hex.bytes);
+        const TextEncoding encoding = detect_text_encoding(data, size);
+        if (encoding == TextEncoding::Utf8) {
+            decode_utf8_image(data, size, result);
         } else {
-            DumpDecodeResult dump = decode_line_dump(result.format, split_lines(data, size));
-            if (!dump.ok) {
-                result.error = std::move(dump.error);
-                return result;
+            std::string fault;
+            const std::vector<uint8_t> text = utf16_to_utf8(data, size, encoding, fault);
+            const std::string name = text_encoding_name(encoding);
+            if (!fault.empty()) {
+                result.format = detect_utf8_format(text.data(), text.size());
+                result.error = name + " text: " + fault + ", not text";
+            } else {
+                decode_utf8_image(text.data(), text.size(), result);
+                if (!result.ok)
+                    result.error = name + " text: " + result.error;
+                else
+                    result.warnings.insert(result.warnings.begin(),
+                                           "the dump is " + name +
+                                               " text (as Windows PowerShell writes `xxd FILE > dump.txt`); read "
+                                               "as the same text in UTF-8");
             }
-            result.bytes = std::move(dump.bytes);
         }
     } catch (...) {
+        result.ok = false;
         result.bytes = std::vector<uint8_t>();
         result.warnings = std::vector<std::string>();
         result.error = kOutOfMemory;
         return result;
     }
-    result.ok = true;
+    if (!result.ok) {
+        result.bytes = std::vector<uint8_t>();
+        result.warnings = std::vector<std::string>();
+    }
     return result;
 }
 
-ImageParseResult parse_eeprom_image(const uint8_t* data, size_t size)
+const char* foreign_file_kind(const uint8_t* data, size_t size)
+{
+    static const struct {
+        const char* magic;
+        size_t length;
+        const char* kind;
+    } kSignatures[] = {
+        {"\x89PNG\r\n\x1A\n", 8, "a PNG picture"},
+        {"PK\x03\x04", 4, "a ZIP archive"},
+        {"\x1F\x8B", 2, "a gzip file"},
+        {"\x7F" "ELF", 4, "an ELF file"},
+        {"%PDF-", 5, "a PDF document"},
+        {"\0\0\0\x01" "Bud1", 8, "a Finder .DS_Store file"},
+    };
+    if (data == nullptr)
+        return nullptr;
+    for (const auto& s : kSignatures)
+        if (size >= s.length && std::memcmp(data, s.magic, s.length) == 0)
+            return s.kind;
+    try {
+        if (detect_text_encoding(data, size) != TextEncoding::Utf8 ||
+            detect_utf8_format(data, size) != ImageFormat::HexText)
+            return nullptr;
+        // Text whose first line is no line of hex bytes: prose, a CSV or
+        // JSON file, a page. A hex dump that goes wrong further down is a dump.
+        for (const TextLine& line : split_lines(data, size, kClassifyLines)) {
+            if (blank_or_comment(line))
+                continue;
+            return decode_hex_text(line.text, line.length).ok ? nullptr : "text, not a dump";
+        }
+    } catch (...) {
+        // Out of memory: a unit, refused as it is read.
+    }
+    return nullptr;
+}
+
+ImageParseResult parse_eeprom_image(const uint8_t* data, size_t size, size_t expected_bytes)
 {
     ImageParseResult result = decode_image(data, size);
-    if (result.ok && result.bytes.size() < kMinImageBytes) {
+    if (!result.ok)
+        return result;
+    const size_t length = result.bytes.size();
+    const char* const format = image_format_name(result.format);
+    std::string error;
+    try {
+        if (length < kMinImageBytes)
+            error = "image is " + std::to_string(length) + " bytes long (" + format + "); it must hold at least " +
+                    std::to_string(kMinImageBytes) + " bytes";
+        else if (expected_bytes != 0 && length != expected_bytes)
+            error = "image is " + std::to_string(length) + " bytes long (" + format + "), not the " +
+                    std::to_string(expected_bytes) + " bytes of the part ([image] bytes of the limits)";
+        // A raw image is what was read from the part; a dump that is not
+        // whole pages lost a line, or part of one, on its way.
+        else if (result.format != ImageFormat::Raw && length % kEepromPageBytes != 0)
+            error = "image is " + std::to_string(length) + " bytes long (" + format + "), not a whole number of " +
+                    std::to_string(kEepromPageBytes) + "-byte EEPROM pages: a line of the dump is missing or cut short";
+    } catch (...) {
+        error = kOutOfMemory;
+    }
+    if (!error.empty()) {
         result.ok = false;
-        const size_t length = result.bytes.size();
         result.bytes = std::vector<uint8_t>();
         result.warnings = std::vector<std::string>();
-        try {
-            result.error = "image is " + std::to_string(length) + " bytes long (" + image_format_name(result.format) +
-                           "); it must hold at least " + std::to_string(kMinImageBytes) + " bytes";
-        } catch (...) {
-            result.error = kOutOfMemory;
-        }
+        result.error = std::move(error);
     }
     return result;
 }

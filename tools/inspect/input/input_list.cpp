@@ -1,5 +1,7 @@
 #include "input/input_list.h"
 
+#include <fnmatch.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
@@ -11,35 +13,98 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool walk_folder(const std::string& folder, std::deque<std::string>& into, std::string& error)
+bool glob_matches(const std::string& glob, const std::string& name, const std::string& relative)
 {
-    std::vector<std::string> found;
-    std::error_code ec;
-    fs::recursive_directory_iterator it(folder, fs::directory_options::none, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        std::error_code type_ec;
-        if (it->is_regular_file(type_ec))
-            found.push_back(it->path().string());
-    }
-    if (ec) {
-        error = folder + ": cannot walk the folder: " + ec.message();
-        return false;
-    }
-    // Sorted by path, so a lot reads in the same order on every machine.
-    std::sort(found.begin(), found.end());
-    into.insert(into.end(), found.begin(), found.end());
-    return true;
+    const char* pattern = glob.c_str() + (glob[0] == '!' ? 1 : 0);
+    const bool by_path = glob.find('/') != std::string::npos;
+    return fnmatch(pattern, by_path ? relative.c_str() : name.c_str(), 0) == 0;
 }
 
-bool read_line(std::istream& in, std::string& line)
+// The last glob that matches, or null.
+const std::string* deciding_glob(const WalkRules& rules, const std::string& name, const std::string& relative)
 {
-    while (std::getline(in, line)) {
+    for (auto it = rules.globs.rbegin(); it != rules.globs.rend(); ++it)
+        if (!it->empty() && glob_matches(*it, name, relative))
+            return &*it;
+    return nullptr;
+}
+
+bool file_included(const WalkRules& rules, const std::string& name, const std::string& relative)
+{
+    if (const std::string* glob = deciding_glob(rules, name, relative))
+        return (*glob)[0] != '!';
+    return std::none_of(rules.globs.begin(), rules.globs.end(),
+                        [](const std::string& g) { return !g.empty() && g[0] != '!'; });
+}
+
+bool folder_excluded(const WalkRules& rules, const std::string& name, const std::string& relative)
+{
+    const std::string* glob = deciding_glob(rules, name, relative);
+    return glob != nullptr && (*glob)[0] == '!';
+}
+
+void walk(const fs::path& folder, const std::string& relative, const WalkRules& rules, std::vector<InputItem>& found)
+{
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const std::string below = relative.empty() ? name : relative + "/" + name;
+        if (!rules.hidden && !name.empty() && name[0] == '.')
+            continue;
+        std::error_code status_ec;
+        const fs::file_status own = it->symlink_status(status_ec);
+        if (fs::is_directory(own)) {
+            if (!folder_excluded(rules, name, below))
+                walk(it->path(), below, rules, found);
+            continue;
+        }
+        if (fs::is_symlink(own)) {
+            // A link to a folder is not followed; a dangling one is an input.
+            const fs::file_status target = it->status(status_ec);
+            if (fs::is_directory(target) || (fs::exists(target) && !fs::is_regular_file(target)))
+                continue;
+        } else if (!fs::is_regular_file(own)) {
+            continue; // FIFOs, sockets and devices are no images
+        }
+        if (file_included(rules, name, below))
+            found.push_back(InputItem{it->path().string(), true, ""});
+    }
+    if (ec)
+        found.push_back(InputItem{folder.string(), true, "cannot read the folder: " + ec.message()});
+}
+
+// One line of a list: false at its end, or with `error` set on a line that
+// no list of names holds.
+bool read_line(std::istream& in, std::string& line, size_t& number, std::string& error)
+{
+    for (;;) {
+        line.clear();
+        bool any = false;
+        ++number;
+        for (int c; (c = in.get()) != std::char_traits<char>::eof();) {
+            any = true;
+            if (c == '\n')
+                break;
+            if (c == '\0') {
+                error = "line " + std::to_string(number) +
+                        " holds a NUL byte: the list names one file a line (find -print, not -print0)";
+                return false;
+            }
+            if (line.size() >= kMaxListLineBytes) {
+                error = "line " + std::to_string(number) + " is longer than " + std::to_string(kMaxListLineBytes) +
+                        " bytes: this is no list of file names, one a line";
+                return false;
+            }
+            line.push_back(static_cast<char>(c));
+        }
+        if (!any)
+            return false;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (!line.empty())
             return true;
     }
-    return false;
 }
 
 } // namespace
@@ -47,14 +112,22 @@ bool read_line(std::istream& in, std::string& line)
 bool InputList::expand(const std::string& path)
 {
     std::error_code ec;
-    if (path != kStdinName && fs::is_directory(path, ec))
-        return walk_folder(path, pending_, error_);
-    pending_.push_back(path);
+    if (path == kStdinName || !fs::is_directory(path, ec)) {
+        pending_.push_back(InputItem{path, false, ""});
+        return true;
+    }
+    std::vector<InputItem> found;
+    walk(path, "", rules_, found);
+    // Sorted by path, so a lot reads in the same order on every machine.
+    std::sort(found.begin(), found.end(), [](const InputItem& a, const InputItem& b) { return a.path < b.path; });
+    pending_.insert(pending_.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
     return true;
 }
 
-bool InputList::open(const std::vector<std::string>& given, const std::string& files_from, std::string& error)
+bool InputList::open(const std::vector<std::string>& given, const std::string& files_from, const WalkRules& rules,
+                     std::string& error)
 {
+    rules_ = rules;
     for (const std::string& path : given) {
         if (path == kStdinName) {
             if (stdin_image_ || files_from == kStdinName) {
@@ -81,14 +154,18 @@ bool InputList::open(const std::vector<std::string>& given, const std::string& f
             }
             list_ = &file_;
             // A regular file is read once more to count its lines, for the
-            // progress line; a pipe (<(find ...)) can be read only once.
+            // progress line; a pipe (<(find ...)) can be read only once. A
+            // line no list holds leaves the count unknown; the run itself
+            // stops at it.
             std::error_code ec;
             if (fs::is_regular_file(files_from, ec)) {
                 std::ifstream counting(files_from);
-                std::string line;
-                while (read_line(counting, line))
+                std::string line, ignored;
+                size_t number = 0;
+                while (read_line(counting, line, number, ignored))
                     ++count;
-                count_ = count;
+                if (ignored.empty())
+                    count_ = count;
             }
         }
     } else {
@@ -97,20 +174,24 @@ bool InputList::open(const std::vector<std::string>& given, const std::string& f
     return true;
 }
 
-bool InputList::next(std::string& path)
+bool InputList::next(InputItem& item)
 {
     while (pending_.empty()) {
-        std::string line;
-        if (list_ == nullptr || !read_line(*list_, line)) {
-            if (list_ != nullptr && list_->bad())
+        std::string line, reason;
+        if (list_ == nullptr || !read_line(*list_, line, list_line_, reason)) {
+            if (!reason.empty())
+                error_ = list_name_ + ": " + reason;
+            else if (list_ != nullptr && list_->bad())
                 error_ = list_name_ + ": cannot read the list of images";
             list_ = nullptr;
             return false;
         }
-        if (!expand(line))
+        // In a list, "-" is a file's name: standard input is named only on
+        // the command line.
+        if (!expand(line == kStdinName ? "./-" : line))
             return false;
     }
-    path = std::move(pending_.front());
+    item = std::move(pending_.front());
     pending_.pop_front();
     return true;
 }

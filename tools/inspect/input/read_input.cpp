@@ -60,6 +60,12 @@ bool read_input(const std::string& path, size_t max_bytes, std::vector<uint8_t>&
     struct stat st;
     if (stat(path.c_str(), &st) != 0) {
         error = "cannot open: " + errno_text();
+        // A link whose target is gone says so, with the target.
+        char target[4096];
+        ssize_t n = 0;
+        if (errno == ENOENT && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
+            (n = readlink(path.c_str(), target, sizeof target - 1)) > 0)
+            error = "is a symbolic link to '" + std::string(target, static_cast<size_t>(n)) + "', which does not exist";
         return false;
     }
     if (!S_ISREG(st.st_mode)) {

@@ -53,9 +53,10 @@ std::string csv_number(double v)
     return buf;
 }
 
-const char* const kFixedColumns[] = {"schema_version", "tool_version", "file", "sha256", "format", "status",
-                                     "verdict", "failed_limits", "error", "warnings", "maker_id", "kind", "items",
-                                     "limits", "limits_sha256"};
+const char* const kFixedColumns[] = {"schema_version", "tool_version", "file",          "sha256",   "image_sha256",
+                                     "duplicate_of",   "format",       "status",        "verdict",  "failed_limits",
+                                     "error",          "warnings",     "maker_id",      "kind",     "items",
+                                     "limits",         "limits_sha256"};
 
 } // namespace
 
@@ -76,6 +77,8 @@ std::string csv_row(const UnitResult& u, const LimitsInForce& limits)
     std::string out = std::to_string(kLotSchemaVersion) + "," + kToolVersion;
     out += "," + csv_field(u.file);
     out += "," + u.sha256;
+    out += "," + u.image_sha256;
+    out += "," + csv_field(u.duplicate_of);
     out += "," + csv_field(u.format ? image_format_name(*u.format) : "");
     out += std::string(",") + (u.read ? "ok" : "error");
     out += std::string(",") + unit_status_name(u.verdict.status);
@@ -99,6 +102,8 @@ std::string jsonl_row(const UnitResult& u, const LimitsInForce& limits)
     j["tool_version"] = kToolVersion;
     j["file"] = u.file;
     j["sha256"] = u.sha256.empty() ? ordered_json(nullptr) : ordered_json(u.sha256);
+    j["image_sha256"] = u.image_sha256.empty() ? ordered_json(nullptr) : ordered_json(u.image_sha256);
+    j["duplicate_of"] = u.duplicate_of.empty() ? ordered_json(nullptr) : ordered_json(u.duplicate_of);
     j["format"] = u.format ? ordered_json(image_format_name(*u.format)) : ordered_json(nullptr);
     j["status"] = u.read ? "ok" : "error";
     j["verdict"] = unit_status_name(u.verdict.status);

@@ -34,6 +34,11 @@ struct UnitResult {
     size_t index = 0;
     std::string file;
     std::string sha256; // empty when the input could not be read
+    std::string image_sha256; // of the decoded image; empty when none was decoded
+    std::string duplicate_of; // the first unit of the lot with the same image, if another
+    // Found in a folder and no EEPROM image at all (its kind, "a PNG
+    // picture"): passed over with a note instead of being a unit.
+    std::string skipped;
     std::optional<ImageFormat> format; // unset when the input could not be read
     bool read = false;                 // a camera start was run
     uint8_t maker_id = 0;

@@ -32,6 +32,7 @@ const struct {
     {"outliers", {"mad_k", nullptr}, "mad_k"},
     {"required", {"kinds", "items"}, "kinds, items"},
     {"channels", {"names", nullptr}, "names"},
+    {"image", {"bytes", nullptr}, "bytes"},
     {"figures", {nullptr, nullptr}, "a [figures.NAME] table per figure"},
 };
 
@@ -147,6 +148,22 @@ bool apply_required(const toml::table& section, Limits& limits, std::string& err
     return true;
 }
 
+// [image] bytes: the part's size, which every image must then have.
+bool apply_image(const toml::table& section, Limits& limits, std::string& error)
+{
+    const toml::node* node = section.get("bytes");
+    if (node == nullptr)
+        return true;
+    const std::optional<int64_t> bytes = node->value_exact<int64_t>();
+    if (!bytes || *bytes < static_cast<int64_t>(kMinImageBytes) || *bytes > static_cast<int64_t>(kMaxImageBytes)) {
+        error = at(*node, format("[image] bytes, the size of the part, must be an integer from %zu to %zu",
+                                 kMinImageBytes, kMaxImageBytes));
+        return false;
+    }
+    limits.image_bytes = static_cast<size_t>(*bytes);
+    return true;
+}
+
 bool apply_channels(const toml::table& section, Limits& limits, std::string& error)
 {
     const toml::node* node = section.get("names");
@@ -237,7 +254,7 @@ bool apply_limits(const std::string& text, const std::string& source, Limits& li
                                          [&section](const auto& s) { return section == s.section; });
         if (known == std::end(kSections)) {
             error = at(node, "unknown section [" + section +
-                                 "] (expected [outliers], [required], [channels], [figures.NAME])");
+                                 "] (expected [outliers], [required], [channels], [image], [figures.NAME])");
             return false;
         }
         const toml::table* body = node.as_table();
@@ -250,6 +267,7 @@ bool apply_limits(const std::string& text, const std::string& source, Limits& li
         const bool applied = section == "outliers"   ? apply_outliers(*body, laid, error)
                              : section == "required" ? apply_required(*body, laid, error)
                              : section == "channels" ? apply_channels(*body, laid, error)
+                             : section == "image"    ? apply_image(*body, laid, error)
                                                      : apply_figures(*body, laid, error);
         if (!applied)
             return false;
@@ -284,6 +302,9 @@ std::string limits_canonical_text(const Limits& limits)
     j["kinds"] = kinds;
     j["items"] = limits.items;
     j["channels"] = limits.channels;
+    // Only when set, so that the limits without it keep their hash.
+    if (limits.image_bytes != 0)
+        j["image_bytes"] = limits.image_bytes;
     std::vector<FigureLimit> figures = limits.figures;
     std::stable_sort(figures.begin(), figures.end(), [](const FigureLimit& a, const FigureLimit& b) {
         return figure_position(a.figure) < figure_position(b.figure);

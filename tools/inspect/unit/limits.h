@@ -40,6 +40,9 @@ struct Limits {
     std::vector<FigureLimit> figures;
     // What the pictures and the report call planes 0 .. 3; empty: ch0 .. ch3.
     std::vector<std::string> channels;
+    // [image] bytes: the size of the part, which every image must have in
+    // every format; 0: any size from the smallest the plug-in reads.
+    size_t image_bytes = 0;
 };
 
 // The name of the built-in limits among the sources.

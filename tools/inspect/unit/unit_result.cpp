@@ -300,6 +300,10 @@ UnitReport inspect_unit(const Plugin& plugin, const std::string& file, ImageForm
     static_cast<zandrel_host::StartSettings&>(input) = settings;
     input.image = &image;
     input.lsc_record = record.bytes;
+    // A word written as the host's filler is still a written word; of the
+    // fields' traces only whether they were written is read.
+    input.second_fill_for_af_words = true;
+    input.exact_field_runs = false;
     const zandrel_host::CameraStartResult start = zandrel_host::camera_start(plugin.operations, input);
 
     // The module as the plug-in identified it: slot 8's answer, and
@@ -315,7 +319,7 @@ UnitReport inspect_unit(const Plugin& plugin, const std::string& file, ImageForm
         r.items[i].offered = start.calib_items[i] == 1;
     for (int w = 0; w < kAfWordCount; ++w) {
         r.af_words[w] = start.af_after[w];
-        r.af_written[w] = start.af_after[w] != start.af_before[w];
+        r.af_written[w] = start.af_written[w];
     }
 
     const size_t unit_at[3] = {EEPROM_UNIT_WB1_OFFSET, EEPROM_UNIT_WB2_OFFSET, EEPROM_UNIT_WB3_OFFSET};
@@ -355,6 +359,8 @@ UnitReport inspect_unit(const Plugin& plugin, const std::string& file, ImageForm
         r.golden_stats[c] = mesh_stats(r.golden_mesh[c].data());
         r.ratio_range[c] = range_of(r.ratio[c].data(), kModeNodes);
     }
+    r.rolloff_before.reserve(LSC_ROLLOFF_TABLE_COUNT);
+    r.rolloff_after.reserve(LSC_ROLLOFF_TABLE_COUNT);
     for (int n = 0; n < LSC_ROLLOFF_TABLE_COUNT; ++n) {
         r.rolloff_before.push_back(read_rolloff(before, n));
         r.rolloff_after.push_back(read_rolloff(start.lsc_after, n));

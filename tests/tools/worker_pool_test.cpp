@@ -1,0 +1,76 @@
+// The lot's pipeline: inputs handed to workers one at a time, results
+// released in input order on the caller's thread, a bounded window of
+// results done ahead of the next one to release.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "worker_pool.h"
+
+namespace {
+
+TEST(WorkerPool, SlowInputHoldsOnlyItsOwnReleaseAndTheOthersGoOnToTheWindow)
+{
+    constexpr size_t kInputs = 200;
+    constexpr size_t kWindow = 8;
+    const std::thread::id caller = std::this_thread::get_id();
+    std::mutex mutex;
+    std::condition_variable progress;
+    size_t given = 0;
+    size_t done_while_held = 0; // inputs after the first, produced while it was held
+    size_t furthest_while_held = 0;
+    bool first_done = false;
+    std::vector<size_t> consumed;
+
+    const size_t total = zandrel_inspect::run_in_input_order<size_t, size_t>(
+        4, kWindow,
+        [&](size_t& input) {
+            if (given == kInputs)
+                return false;
+            input = given++;
+            return true;
+        },
+        [&](size_t index, const size_t& input) {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (index == 0) {
+                // The slow one: held until the others have filled the window
+                // behind it (the bound only ends a hang).
+                progress.wait_for(lock, std::chrono::seconds(60), [&] { return done_while_held == kWindow - 1; });
+                first_done = true;
+            } else if (!first_done) {
+                ++done_while_held;
+                furthest_while_held = std::max(furthest_while_held, index);
+                progress.notify_all();
+            }
+            return input * input;
+        },
+        [&](size_t index, size_t& square) {
+            EXPECT_EQ(std::this_thread::get_id(), caller);
+            EXPECT_EQ(square, index * index);
+            consumed.push_back(index);
+        });
+
+    EXPECT_EQ(total, kInputs);
+    EXPECT_EQ(done_while_held, kWindow - 1);
+    EXPECT_LT(furthest_while_held, kWindow);
+    ASSERT_EQ(consumed.size(), kInputs);
+    for (size_t i = 0; i < consumed.size(); ++i)
+        EXPECT_EQ(consumed[i], i);
+}
+
+TEST(WorkerPool, NoInputsReleasesNothing)
+{
+    size_t consumed = 0;
+    const size_t total = zandrel_inspect::run_in_input_order<int, int>(
+        3, 4, [](int&) { return false; }, [](size_t, const int& v) { return v; },
+        [&](size_t, int&) { ++consumed; });
+    EXPECT_EQ(total, 0u);
+    EXPECT_EQ(consumed, 0u);
+}
+
+} // namespace
