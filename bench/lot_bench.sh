@@ -9,15 +9,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 units=${1:-100000}
-tool=build/host/tools/inspect/zandrel-inspect
-make_lot=build/host/bench/lot/zandrel-make-lot
-cmake --preset host >/dev/null
-cmake --build --preset host -j 4 --target zandrel-inspect zandrel-make-lot >/dev/null
-out=build/lot-bench
-mkdir -p "${out}"
-
-# shellcheck source=bench/lot_folder.sh
-source bench/lot_folder.sh
 # shellcheck source=bench/lot_runs.sh
 source bench/lot_runs.sh
 

@@ -1,5 +1,16 @@
-# Sourced by the lot benchmarks, after they set `out` (build/lot-bench)
-# and `tool` (zandrel-inspect): one timed run of the tool over a lot.
+# Sourced by the lot benchmarks from the source tree's top: the host build
+# of the tool and of zandrel-make-lot brought up to date; `tool`,
+# `make_lot` and `out` (build/lot-bench) set; lot() (lot_folder.sh) and one
+# timed run of the tool over a lot.
+tool=build/host/tools/inspect/zandrel-inspect
+make_lot=build/host/bench/lot/zandrel-make-lot
+cmake --preset host >/dev/null
+cmake --build --preset host -j 4 --target zandrel-inspect zandrel-make-lot >/dev/null
+out=build/lot-bench
+mkdir -p "${out}"
+
+# shellcheck source=bench/lot_folder.sh
+source bench/lot_folder.sh
 
 # timed_run LOT ARGS...: the tool over the lot's list with ARGS, in a fresh
 # ${out}/run; sets status, kb (peak resident), seconds (wall) and bytes

@@ -16,15 +16,6 @@ jobs=${1:-8}
 shift || true
 sizes=("$@")
 [[ ${#sizes[@]} -gt 0 ]] || sizes=(1000 10000 100000)
-tool=build/host/tools/inspect/zandrel-inspect
-make_lot=build/host/bench/lot/zandrel-make-lot
-cmake --preset host >/dev/null
-cmake --build --preset host -j 4 --target zandrel-inspect zandrel-make-lot >/dev/null
-out=build/lot-bench
-mkdir -p "${out}"
-
-# shellcheck source=bench/lot_folder.sh
-source bench/lot_folder.sh
 # shellcheck source=bench/lot_runs.sh
 source bench/lot_runs.sh
 planted=(--plant 17,420,777)
