@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/deps.sh
 
-ensure_packages cmake ninja-build g++ googletest libcli11-dev nlohmann-json3-dev libpng-dev libcairo2-dev fonts-dejavu-core libtomlplusplus-dev libssl-dev android-liblog-dev
+ensure_packages cmake ninja-build g++ googletest libcli11-dev nlohmann-json3-dev libpng-dev libcairo2-dev fonts-dejavu-core libtomlplusplus-dev libssl-dev libcsv-dev android-liblog-dev
 
 echo "== configure and build (preset host, build/host)"
 cmake --preset host >/dev/null

@@ -47,7 +47,7 @@ done
 
 ensure_packages cmake ninja-build g++ binutils googletest android-liblog-dev \
   libcli11-dev nlohmann-json3-dev libpng-dev libcairo2-dev fonts-dejavu-core libxml2-dev \
-  libtomlplusplus-dev libssl-dev python3-pandas \
+  libtomlplusplus-dev libssl-dev libcsv-dev python3-pandas \
   clang libclang-rt-14-dev valgrind
 
 # Per-input limits: the camera-start input decides everything in its first

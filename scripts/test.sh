@@ -17,7 +17,7 @@ source scripts/lib/deps.sh
 ensure_packages cmake ninja-build g++ binutils googletest libbenchmark-dev \
   g++-arm-linux-gnueabihf qemu-user android-liblog-dev \
   libcli11-dev nlohmann-json3-dev libpng-dev libcairo2-dev fonts-dejavu-core libxml2-dev \
-  libtomlplusplus-dev libssl-dev python3-pandas xxd bsdextrautils \
+  libtomlplusplus-dev libssl-dev libcsv-dev python3-pandas python3-scipy xxd bsdextrautils \
   clang libclang-rt-14-dev valgrind chromium nodejs
 
 # playwright-core, which drives Chromium in the lot report's tests. Debian

@@ -263,6 +263,9 @@ TEST(InspectOutputs, BadInputEndsWithOneLineAndNoFile)
 // neither the staged output nor its folder, as an interruption does.
 TEST(InspectOutputs, MemoryRunningOutEndsWithOneLineAndNoFile)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "built with a sanitizer: its shadow memory does not fit an address-space limit";
+#endif
     TempDir dir;
     std::vector<uint8_t> record(60u << 20);
     for (size_t i = 0; i < record.size(); ++i)
@@ -272,7 +275,7 @@ TEST(InspectOutputs, MemoryRunningOutEndsWithOneLineAndNoFile)
     for (rlim_t kb : {120000u, 150000u, 180000u, 250000u}) {
         SCOPED_TRACE(kb);
         ToolIo io;
-        io.address_space_kb = kb;
+        io.limits = {{RLIMIT_AS, kb * 1024}};
         const ToolRun run = run_tool({"--report", "none", "-j", "1", "--json", dir.file("out/units.json"), "--lsc-record",
                                       dir.file("big.rec"), sample_path("qorin.bin")},
                                      io);

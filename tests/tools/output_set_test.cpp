@@ -186,7 +186,7 @@ TEST(OutputSet, IndexFilesAreRenamedAfterEveryContentFile)
     ASSERT_NE(outputs.create(dir.file("report/index.html"), error, CommitOrder::Index), nullptr);
     ASSERT_NE(outputs.create(dir.file("p/2.png"), error), nullptr);
     ASSERT_NE(outputs.create("-", error, CommitOrder::Index), nullptr);
-    EXPECT_EQ(outputs.staged_paths(), (std::vector<std::string>{dir.file("p/1.png"), dir.file("p/2.png"),
+    EXPECT_EQ(outputs.written_paths(), (std::vector<std::string>{dir.file("p/1.png"), dir.file("p/2.png"),
                                                                 dir.file("index.json"),
                                                                 dir.file("report/index.html")}));
     outputs.discard();
@@ -266,6 +266,124 @@ TEST(OutputSet, DiscardRemovesOnlyWhatTheSetMade)
     } // discarded unless committed
     EXPECT_EQ(sorted_contents(dir), (std::vector<std::string>{"kept", "kept/old.txt"}));
     EXPECT_EQ(text_of(dir.file("kept/old.txt")), "old");
+}
+
+TEST(OutputSet, NamedFolderIsLockedForTheLifeOfTheSet)
+{
+    TempDir dir;
+    std::string error;
+    {
+        OutputSet first;
+        ASSERT_TRUE(first.make_folder(dir.file("h"), error)) << error;
+        // The same folder by another spelling is the same lock, not a second one.
+        EXPECT_TRUE(first.make_folder(dir.file("h/."), error)) << error;
+        OutputSet second;
+        EXPECT_FALSE(second.make_folder(dir.file("h"), error));
+        EXPECT_EQ(error, "cannot write: another zandrel-inspect run is writing into this folder");
+        // A folder inside it is a folder of its own.
+        EXPECT_TRUE(second.make_folder(dir.file("h/inner"), error)) << error;
+    }
+    OutputSet later;
+    EXPECT_TRUE(later.make_folder(dir.file("h"), error)) << error;
+}
+
+// A folder renamed away and replaced by a link while the run goes on: the
+// files still go where the run began, never where the link leads.
+TEST(OutputSet, FolderReplacedByALinkMidRunKeepsItsFiles)
+{
+    static const struct {
+        const char* name;
+        bool folder_existed; // before the run
+        bool streamed;       // create() and write() rather than put()
+    } kCases[] = {
+        {"new folder, whole files", false, false},
+        {"existing folder, whole files", true, false},
+        {"existing folder, a streamed file", true, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        mkdir(dir.file("elsewhere").c_str(), 0755);
+        if (c.folder_existed)
+            mkdir(dir.file("h").c_str(), 0755);
+        std::string error;
+        OutputSet outputs;
+        ASSERT_TRUE(outputs.make_folder(dir.file("h"), error)) << error;
+        ASSERT_TRUE(outputs.put(dir.file("h/units/000/a.html"), "first", error)) << error;
+        ASSERT_EQ(rename(dir.file("h").c_str(), dir.file("h.moved").c_str()), 0);
+        ASSERT_EQ(symlink(dir.file("elsewhere").c_str(), dir.file("h").c_str()), 0);
+        if (c.streamed) {
+            OutputFile* index = outputs.create(dir.file("h/index.html"), error, CommitOrder::Index);
+            ASSERT_NE(index, nullptr) << error;
+            index->write("index");
+        } else {
+            ASSERT_TRUE(outputs.put(dir.file("h/units/000/b.html"), "second", error)) << error;
+            ASSERT_TRUE(outputs.put(dir.file("h/index.html"), "index", error, CommitOrder::Index)) << error;
+        }
+        ASSERT_TRUE(outputs.commit(error)) << error;
+        std::vector<std::string> all = sorted_contents(dir);
+        EXPECT_EQ(std::count_if(all.begin(), all.end(),
+                                [](const std::string& f) { return f.rfind("elsewhere/", 0) == 0; }),
+                  0);
+        EXPECT_EQ(text_of(dir.file("h.moved/units/000/a.html")), "first");
+        EXPECT_EQ(text_of(dir.file("h.moved/index.html")), "index");
+    }
+}
+
+int open_descriptors()
+{
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++n;
+    }
+    return n;
+}
+
+// Whole files hold no descriptor: a lot of any size fits a small limit. Those
+// of a folder the set made are in place before the commit (and go again on
+// discard); in a folder that was there they wait for the commit.
+TEST(OutputSet, WholeFilesHoldNoDescriptorAndGoIntoPlaceWhenComplete)
+{
+    static const struct {
+        const char* name;
+        bool folder_existed;
+        bool committed;
+        bool in_place_before_commit;
+    } kCases[] = {
+        {"new folder, committed", false, true, true},
+        {"new folder, discarded", false, false, true},
+        {"existing folder, committed", true, true, false},
+        {"existing folder, discarded", true, false, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        if (c.folder_existed)
+            mkdir(dir.file("p").c_str(), 0755);
+        std::string error;
+        {
+            OutputSet outputs;
+            ASSERT_TRUE(outputs.make_folder(dir.file("p"), error)) << error;
+            const int before = open_descriptors();
+            constexpr int kFiles = 300;
+            for (int i = 0; i < kFiles; ++i)
+                ASSERT_TRUE(outputs.put(dir.file("p/u" + std::to_string(i) + ".png"), "png", error)) << error;
+            EXPECT_EQ(open_descriptors(), before);
+            EXPECT_EQ(access(dir.file("p/u7.png").c_str(), F_OK) == 0, c.in_place_before_commit);
+            EXPECT_EQ(outputs.written_paths().size(), size_t{kFiles});
+            if (c.committed) {
+                ASSERT_TRUE(outputs.commit(error)) << error;
+            }
+        }
+        const std::vector<std::string> all = sorted_contents(dir);
+        if (c.committed) {
+            EXPECT_EQ(text_of(dir.file("p/u299.png")), "png");
+            EXPECT_EQ(all.size(), 1u + 300u);
+        } else {
+            EXPECT_EQ(all, c.folder_existed ? std::vector<std::string>{"p"} : std::vector<std::string>{});
+        }
+    }
 }
 
 TEST(CleanupRegistry, SignalRemovesTemporaryFilesThenEndsTheProcess)
@@ -402,6 +520,9 @@ TEST(UnitNames, WholeNamesUniqueInTheRunAndShortEnough)
         {"cut to the limit", {"abcdefgh.bin"}, 5, {"abcde"}},
         {"cut before the suffix", {"abcdefgh.bin", "x/abcdefgh.bin"}, 5, {"abcde", "abc-2"}},
         {"cut never splits a UTF-8 character", {"ab\xC3\xA9.bin"}, 3, {"ab"}},
+        // A unit's page holds its pictures: no folder beside it for a name to clash with.
+        {"a name like another's page keeps it", {"a.bin.html", "a.bin"}, 100, {"a.bin.html", "a.bin"}},
+        {"bytes that are not UTF-8", {"caf\xE9.bin"}, 100, {"caf_.bin"}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -419,6 +540,11 @@ TEST(MessageText, PathsWithControlCharactersAreQuoted)
         {"with space and \"quote\".bin", "with space and \"quote\".bin"},
         {"a\nb", "\"a\\nb\""},
         {"tab\tand \"quote\"\x1B", "\"tab\\tand \\\"quote\\\"\\x1B\""},
+        {"\x1B]0;title\x07\x1B[2J.bin", "\"\\x1B]0;title\\x07\\x1B[2J.bin\""},
+        {"c1 \xC2\x9B" "2J", "\"c1 \\xC2\\x9B2J\""},
+        {"caf\xE9.bin", "\"caf\\xE9.bin\""},
+        {"caf\xC3\xA9.bin", "caf\xC3\xA9.bin"},
+        {"overlong \xC0\xAF", "\"overlong \\xC0\\xAF\""},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.path);

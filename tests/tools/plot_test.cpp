@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <mutex>
@@ -14,6 +15,7 @@
 
 #include "picture_decode.h"
 #include "plot/axes.h"
+#include "plot/bar_chart.h"
 #include "plot/canvas.h"
 #include "plot/colour_scale.h"
 #include "plot/heatmap.h"
@@ -21,6 +23,7 @@
 #include "plot/line_plot.h"
 #include "plot/png_encode.h"
 #include "plot/scatter.h"
+#include "plot/series_colours.h"
 #include "worker_pool.h"
 
 namespace {
@@ -309,6 +312,71 @@ TEST(PlotLot, FailingUnitsAndLimitsAreMarkedInRed)
     }
 }
 
+// Pixels of one colour in each row of the picture.
+std::vector<int> colour_per_row(const DecodedPng& png, Colour colour)
+{
+    std::vector<int> rows(static_cast<size_t>(png.height), 0);
+    for (int y = 0; y < png.height; ++y)
+        for (int x = 0; x < png.width; ++x) {
+            const uint8_t* p = &png.rgb[3 * (static_cast<size_t>(y) * png.width + x)];
+            rows[static_cast<size_t>(y)] += std::abs(p[0] - colour.r * 255) < 2 && std::abs(p[1] - colour.g * 255) < 2 &&
+                                            std::abs(p[2] - colour.b * 255) < 2;
+        }
+    return rows;
+}
+
+TEST(PlotBars, LengthsFollowTheShareClampedToTheScale)
+{
+    static const struct {
+        const char* name;
+        std::vector<double> percents;
+        std::vector<double> lengths; // of the 100 % length
+    } kCases[] = {
+        {"0, half, all", {0, 50, 100}, {0, 0.5, 1}},
+        {"beyond the scale clamped, NaN no bar", {150, -20, NAN}, {1, 0, 0}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        BarChartView view;
+        for (size_t i = 0; i < c.percents.size(); ++i)
+            view.bars.push_back({"group " + std::to_string(i), c.percents[i], ""});
+        const DecodedPng png = decode_png_bytes(encoded(bar_chart_drawing(view), PictureFormat::Png));
+        ASSERT_TRUE(png.ok) << png.error;
+        // Each bar is a band of rows of the series colour; its widest row is its length.
+        std::vector<int> lengths;
+        int band = 0;
+        for (int n : colour_per_row(png, series_colour(0))) {
+            if (n > 0)
+                band = std::max(band, n);
+            else if (band > 0) {
+                lengths.push_back(band);
+                band = 0;
+            }
+        }
+        const int full = 440; // the 0 .. 100 % span in pixels
+        std::vector<int> expected;
+        for (double l : c.lengths)
+            if (l > 0)
+                expected.push_back(static_cast<int>(std::lround(l * full)));
+        ASSERT_EQ(lengths.size(), expected.size());
+        for (size_t i = 0; i < lengths.size(); ++i)
+            EXPECT_NEAR(lengths[i], expected[i], 2);
+    }
+    // A label cut to its column stays whole characters: no broken UTF-8 in
+    // the SVG's text, which an XML reader refuses.
+    BarChartView view;
+    std::string accents;
+    for (int i = 0; i < 80; ++i)
+        accents += "\xc3\xa9";
+    view.bars = {{accents, 10, ""}};
+    const ParsedSvg svg = parse_svg(encoded(bar_chart_drawing(view), PictureFormat::Svg));
+    ASSERT_TRUE(svg.ok) << svg.error;
+    const auto label = std::find_if(svg.texts.begin(), svg.texts.end(),
+                                    [](const std::string& t) { return t.rfind("\xc3\xa9", 0) == 0; });
+    ASSERT_NE(label, svg.texts.end());
+    EXPECT_LT(label->size(), accents.size());
+}
+
 TEST(PlotSvg, EveryPlotLabelsItsAxesInText)
 {
     LinePlotView lines;
@@ -326,6 +394,10 @@ TEST(PlotSvg, EveryPlotLabelsItsAxesInText)
     scatter.x_title = "wb1 (unit / golden)";
     scatter.y_title = "wb3 (unit / golden)";
     scatter.groups = {{"QORIN", {1.0}, {1.0}, {}}, {"VELTA", {1.1}, {0.9}, {true}}};
+    BarChartView bars;
+    bars.title = "Yield by station";
+    bars.x_title = "units that pass (%)";
+    bars.bars = {{"S1", 50, "(1/2)"}, {"S2", NAN, ""}};
     static const struct {
         const char* name;
         Drawing drawing;
@@ -337,6 +409,7 @@ TEST(PlotSvg, EveryPlotLabelsItsAxesInText)
          {"ratio ch0 min", "ratio ch0 min (golden / unit)", "units", "low 0.950", "2 units, 0 failing"}},
         {"scatter", scatter_drawing(scatter),
          {"White balance", "wb1 (unit / golden)", "wb3 (unit / golden)", "QORIN (1)", "VELTA (1)", "failing"}},
+        {"bars", bar_chart_drawing(bars), {"Yield by station", "units that pass (%)", "S1", "50.0 % (1/2)", "- ", "100"}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);

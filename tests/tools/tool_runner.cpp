@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,21 +42,25 @@ ToolProcess::ToolProcess(const std::vector<std::string>& args, const ToolIo& io)
     std::fflush(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
-        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGXFSZ})
             signal(s, SIG_DFL);
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (const auto& [resource, soft] : io.limits) {
+            struct rlimit limit;
+            getrlimit(resource, &limit);
+            limit.rlim_cur = soft;
+            if (setrlimit(resource, &limit) != 0)
+                _exit(127);
+        }
+        if (io.umask >= 0)
+            umask(static_cast<mode_t>(io.umask));
         const int in = io.stdin_path.empty() ? 0 : open(io.stdin_path.c_str(), O_RDONLY);
         const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
             _exit(127);
-        if (io.address_space_kb > 0) {
-            const struct rlimit limit = {io.address_space_kb * 1024, io.address_space_kb * 1024};
-            if (setrlimit(RLIMIT_AS, &limit) != 0)
-                _exit(126);
-        }
         if (!io.cwd.empty() && chdir(io.cwd.c_str()) != 0)
             _exit(127);
         execv(argv[0], argv.data());

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "picture_decode.h"
@@ -27,7 +28,8 @@ struct ToolIo {
     std::string stdin_path;
     std::string stdout_path;
     std::string cwd; // the folder the tool runs in; empty: the test's own
-    rlim_t address_space_kb = 0; // RLIMIT_AS of the tool; 0: as inherited
+    std::vector<std::pair<int, rlim_t>> limits; // setrlimit() resources and their soft limits
+    int umask = -1;                             // -1: the test's own
 };
 
 // The tool running in a child process, its signal dispositions at their

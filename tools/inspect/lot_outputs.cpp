@@ -28,8 +28,7 @@ std::string picture_path(const Options& o, PictureFormat format, const std::stri
 
 } // namespace
 
-bool LotOutputs::open(const Options& o, const std::string& plugin_path, OutputSet& outputs, std::string& failed_path,
-                      std::string& error)
+bool LotOutputs::open(const Options& o, OutputSet& outputs, std::string& failed_path, std::string& error)
 {
     o_ = &o;
     outputs_ = &outputs;
@@ -52,7 +51,6 @@ bool LotOutputs::open(const Options& o, const std::string& plugin_path, OutputSe
             return false;
         }
     }
-    plugin_path_ = plugin_path;
     return true;
 }
 
@@ -138,13 +136,11 @@ void LotOutputs::put(const ReportFile& file, CommitOrder order)
 {
     if (failure_.failed())
         return;
+    // Put whole: no descriptor is held per file, whatever the lot's size,
+    // and a full disk ends the lot's writing here, not after every picture.
     std::string reason = file.error;
-    OutputFile* out = reason.empty() ? outputs_->create(file.path, reason, order) : nullptr;
-    if (out == nullptr)
-        return failure_.set(file.path, reason);
-    // A full disk ends the lot's writing here, not after every picture.
-    if (!out->write(file.bytes))
-        failure_.set(file.path, out->failure());
+    if (!reason.empty() || !outputs_->put(file.path, file.bytes, reason, order))
+        failure_.set(file.path, reason);
 }
 
 void LotOutputs::write(UnitMade made)
@@ -168,7 +164,7 @@ void LotOutputs::write(UnitMade made)
     ++written_;
 }
 
-bool LotOutputs::finish(const LotSummary& summary, const std::string& html_title, std::string& failed_path,
+bool LotOutputs::finish(const LotSummary& summary, const LotExtras& extras, std::string& failed_path,
                         std::string& error)
 {
     if (!deferred_.empty()) {
@@ -199,17 +195,25 @@ bool LotOutputs::finish(const LotSummary& summary, const std::string& html_title
 
     const bool several = written_ > 1;
     std::vector<PictureInfo> lot_pictures;
-    if (several && !formats_.empty() && !failure_.failed())
-        for (EncodedPicture& e : encode_drawings(lot_drawings(lot_, spread_), formats_)) {
-            const std::string path = picture_path(*o_, e.format, "", e.suffix);
-            put({path, std::move(e.bytes), e.error});
-            lot_pictures.push_back({e.view, path, e.width, e.height});
-        }
+    if (several && !formats_.empty())
+        for (const std::vector<UnitDrawing>& drawings : {lot_drawings(lot_, spread_), extras.pictures})
+            for (EncodedPicture& e : encode_drawings(drawings, formats_)) {
+                if (failure_.failed())
+                    break;
+                const std::string path = picture_path(*o_, e.format, "", e.suffix);
+                put({path, std::move(e.bytes), e.error});
+                lot_pictures.push_back({e.view, path, e.width, e.height});
+            }
     if (o_->html_dir && !failure_.failed()) {
         std::vector<std::string> shown;
         for (ReportFile& f : index_pictures(lot_, spread_, shown)) {
             f.path = *o_->html_dir + "/" + f.path;
             put(f);
+        }
+        std::string links;
+        if (!extras.process_page.empty()) {
+            put({*o_->html_dir + "/process.html", extras.process_page, ""});
+            links = "<p><a href=\"process.html\">Process view: capability, production order, yield, comparisons</a></p>\n";
         }
         // The index last: whoever sees it finds every page it links to.
         const std::string index = *o_->html_dir + "/index.html";
@@ -218,7 +222,7 @@ bool LotOutputs::finish(const LotSummary& summary, const std::string& html_title
         if (out == nullptr && !failure_.failed())
             failure_.set(index, reason);
         if (out != nullptr)
-            write_index_page(lot_, shown, html_title, "", [&](const std::string& part) {
+            write_index_page(lot_, shown, extras.html_title, links, "", [&](const std::string& part) {
                 if (!out->write(part))
                     failure_.set(index, out->failure());
             });

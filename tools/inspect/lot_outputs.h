@@ -37,14 +37,24 @@ struct UnitMade {
     std::optional<UnitReport> report; // --scale-lot: drawn at the end
 };
 
+// What the lot's end adds beside the lot's own pictures and index.
+struct LotExtras {
+    std::string html_title;             // of the report's index
+    std::vector<UnitDrawing> pictures;  // after the lot's, in --png and --svg (the process view's)
+    std::string process_page;           // DIR/process.html, linked from the index; none when empty
+};
+
 class LotOutputs {
 public:
     // The places are made (folders, the JSON file) at once; false with the
     // path and reason when one cannot be.
-    bool open(const Options& options, const std::string& plugin_path, OutputSet& outputs, std::string& failed_path,
-              std::string& error);
+    bool open(const Options& options, OutputSet& outputs, std::string& failed_path, std::string& error);
+    // The plug-in as the JSON document names it.
+    void plugin_loaded(const std::string& path) { plugin_path_ = path; }
     // Whether any output here is asked for.
     bool wanted() const { return wanted_; }
+    // A file failed: the lot takes no more units.
+    bool failed() const { return failure_.failed(); }
 
     // Before the first unit: the lot's limits, and its size when known.
     void begin(const Limits& limits, const LimitsInForce& in_force, std::optional<size_t> units);
@@ -56,7 +66,7 @@ public:
     void write(UnitMade made);
     // After the last unit; false with the path and reason of the first
     // output that failed, here or in write().
-    bool finish(const LotSummary& summary, const std::string& html_title, std::string& failed_path, std::string& error);
+    bool finish(const LotSummary& summary, const LotExtras& extras, std::string& failed_path, std::string& error);
 
 private:
     std::vector<PictureInfo> picture_files(const std::string& name, const std::vector<UnitDrawing>& drawings) const;

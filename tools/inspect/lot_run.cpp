@@ -1,6 +1,7 @@
 #include "lot_run.h"
 
 #include <malloc.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "input/read_input.h"
 #include "ovrada2_sensor_modules.h"
 #include "report/detail_file.h"
+#include "report/json_names.h"
 #include "report/json_report.h"
 #include "report/text_report.h"
 #include "report/unit_pictures.h"
@@ -61,6 +63,11 @@ struct Context {
     bool want_text;
     bool keep_units;
     RecordFiles& record_files;
+    OutputSet& outputs;
+    // The existing files the outputs replace: an input among them ends the run.
+    const std::vector<FileIdentity>& replaced;
+    FirstFailure& input_is_output;
+    FirstFailure& write_failure;
 };
 
 UnitResult error_unit(size_t index, const std::string& file, const std::string& reason)
@@ -70,11 +77,6 @@ UnitResult error_unit(size_t index, const std::string& file, const std::string& 
     u.file = file;
     u.verdict = error_verdict(reason);
     return u;
-}
-
-std::string detail_name(size_t index, const std::string& file)
-{
-    return format("%06zu-%s.json", index + 1, file_stem(file).c_str());
 }
 
 // The limits a unit was judged by, after its verdict in the text report.
@@ -100,18 +102,37 @@ std::string detail_document(const UnitResult& u, const UnitReport& report, const
         failed.push_back({{"figure", f.figure}, {"value", f.value}, {"min", f.min}, {"max", f.max}, {"text", f.text}});
     j["failed_limits"] = failed;
     j["limits"] = json_limits(limits);
-    return j.dump(-1, ' ', false, ordered_json::error_handler_t::replace) + "\n";
+    set_name(j, "file", u.file);
+    return json_text(j, -1) + "\n";
 }
 
 // The host record's tables once per record, beside the detail files.
-bool write_record_file(const std::string& dir, const UnitReport& report, std::string& error)
+std::string record_document(const UnitReport& report)
 {
     ordered_json j;
     j["lsc_record"] = record_description(report.record_source);
     ordered_json lens = json_unit(report, {})["lens_shading"];
     j["golden_table"] = lens["golden_table"];
     j["rolloff_before"] = lens["rolloff_before"];
-    return write_detail_file(dir + "/" + record_file_name(report.record_source), j.dump() + "\n", error);
+    return json_text(j, -1) + "\n";
+}
+
+// The output among `replaced` that is this file, or null.
+const FileIdentity* output_that_is(const std::vector<FileIdentity>& replaced, const std::string& file)
+{
+    struct stat st;
+    if (replaced.empty() || stat(file.c_str(), &st) != 0)
+        return nullptr;
+    for (const FileIdentity& id : replaced)
+        if (id.dev == st.st_dev && id.ino == st.st_ino)
+            return &id;
+    return nullptr;
+}
+
+std::string input_is_output_reason(const FileIdentity& output, const std::string& input)
+{
+    return "cannot write: it is one of the inputs" + (output.path == input ? std::string() : " (" + shown_path(input) + ")") +
+           "; nothing was written";
 }
 
 UnitResult process_unit(const Context& c, size_t index, const InputItem& item)
@@ -121,6 +142,10 @@ UnitResult process_unit(const Context& c, size_t index, const InputItem& item)
     std::string error;
     if (!item.error.empty())
         return error_unit(index, file, item.error);
+    if (const FileIdentity* output = file == kStdinName ? nullptr : output_that_is(c.replaced, file)) {
+        c.input_is_output.set(output->path, input_is_output_reason(*output, file));
+        return error_unit(index, file, "it is also an output of this run");
+    }
     if (file == kStdinName)
         bytes = c.stdin_bytes;
     else if (!read_input(file, kMaxImageFileBytes, bytes, error))
@@ -164,21 +189,18 @@ UnitResult process_unit(const Context& c, size_t index, const InputItem& item)
         {
             std::lock_guard<std::mutex> lock(c.record_files.mutex);
             bool& written = c.record_files.written[record_file];
-            std::string record_error;
-            if (!written && !write_record_file(*c.o.detail_dir, report, record_error))
-                u.warnings.push_back("host record file not written: " + record_error);
+            const std::string path = *c.o.detail_dir + "/" + record_file;
+            if (!written && !c.outputs.put(path, record_document(report), error))
+                c.write_failure.set(path, error);
             written = true;
         }
-        u.detail = *c.o.detail_dir + "/" + detail_name(index, file);
+        u.detail = *c.o.detail_dir + "/" + detail_file_name(index, file);
         // The host's twelve tables are in the record file: set aside while
         // the unit's document is built, they cost no conversion per unit.
         std::vector<RolloffTable> host_tables;
         host_tables.swap(report.rolloff_before);
-        std::string detail_error;
-        if (!write_detail_file(u.detail, detail_document(u, report, record_file, c.in_force), detail_error)) {
-            u.warnings.push_back("detail file not written: " + detail_error);
-            u.detail.clear();
-        }
+        if (!c.outputs.put(u.detail, detail_document(u, report, record_file, c.in_force), error))
+            c.write_failure.set(u.detail, error);
         host_tables.swap(report.rolloff_before);
     }
     if (c.keep_units)
@@ -190,7 +212,7 @@ UnitResult process_unit(const Context& c, size_t index, const InputItem& item)
 // warnings (the text report, the HTML pages, the JSON document) and the
 // summary. Rare, so its rows are made again here rather than on the worker.
 void mark_duplicate(UnitResult& u, const std::string& first, const Options& o, const LimitsInForce& in_force,
-                    std::vector<std::string>& duplicates)
+                    const ProcessRun& process, std::vector<std::string>& duplicates)
 {
     u.duplicate_of = first;
     const std::string warning = "the same EEPROM image as " + shown_path(first) + " (image_sha256 " + u.image_sha256 + ")";
@@ -203,6 +225,7 @@ void mark_duplicate(UnitResult& u, const std::string& first, const Options& o, c
         u.csv = csv_row(u, in_force);
     if (o.jsonl)
         u.jsonl = jsonl_row(u, in_force);
+    add_manifest_columns(process, u.file, u.csv, u.jsonl);
     duplicates.push_back(shown_path(u.file) + " = " + shown_path(first));
 }
 
@@ -253,6 +276,9 @@ private:
 // first failure is kept and ends the run after the lot.
 struct StandardOutput {
     int error = 0;
+    // A unit's report: nothing in a file name or the plug-in's log reaches
+    // the terminal raw.
+    void put_text(const std::string& text) { put(terminal_text(text)); }
     void put(const std::string& text)
     {
         size_t done = 0;
@@ -332,11 +358,29 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
         error = shown_path(*o.detail_dir) + ": " + error;
         return false;
     }
+    if (!open_process_run(o, outputs, run.process, error))
+        return false;
+    // No output may be one of the inputs: refused before any unit runs, so
+    // that a dump is never replaced by a report of itself. Inputs found in
+    // folders and lists are checked as they are taken.
+    const std::vector<FileIdentity> replaced = outputs.replaced_files();
+    std::vector<std::string> named_inputs = o.images;
+    for (const std::optional<std::string>& file : {o.lsc_record, o.limits_file, o.files_from, o.plugin})
+        if (file)
+            named_inputs.push_back(*file);
+    for (const std::string& input : named_inputs)
+        if (const FileIdentity* output = input == kStdinName ? nullptr : output_that_is(replaced, input)) {
+            run.exit_status = kExitUsage;
+            error = shown_path(output->path) + ": " + input_is_output_reason(*output, input);
+            return false;
+        }
     auto write_row = [](OutputFile* file, const std::string& row) {
         if (file != nullptr)
             file->write(row);
     };
-    write_row(csv, csv_header());
+    std::string header = csv_header();
+    header.insert(header.size() - 1, manifest_csv_header(run.process));
+    write_row(csv, header);
 
     const HostRecords records = given_record != nullptr ? HostRecords(*o.lsc_record, *given_record) : HostRecords();
     // Several workers: the host's actuator name is set once for the run, and
@@ -350,8 +394,10 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
     const bool print_text = !quiet_stdout && o.report != ReportMode::None;
     RecordFiles record_files;
     const bool keep_units = per_unit.wanted();
-    const Context context{o, plugin, run.limits, run.in_force, records, settings, stdin_bytes, print_text && o.report == ReportMode::Full,
-                          keep_units, record_files};
+    FirstFailure input_is_output, write_failure;
+    const Context context{o,          plugin,       run.limits, run.in_force, records,         settings,
+                          stdin_bytes, print_text && o.report == ReportMode::Full, keep_units,   record_files,
+                          outputs,    replaced,     input_is_output, write_failure};
     if (keep_units)
         per_unit.begin(run.limits, run.in_force, inputs.count());
 
@@ -378,8 +424,10 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
         std::string name;
         UnitMade made;
     };
+    // A failed write or an input that is an output ends the run: no more
+    // units are taken.
     auto next_input = [&](NamedInput& input) {
-        if (!inputs.next(input.item))
+        if (write_failure.failed() || input_is_output.failed() || per_unit.failed() || !inputs.next(input.item))
             return false;
         input.name = keep_units ? per_unit.name(input.item.path) : std::string();
         return true;
@@ -396,6 +444,7 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
             result.csv = csv_row(result, run.in_force);
         if (o.jsonl)
             result.jsonl = jsonl_row(result, run.in_force);
+        add_manifest_columns(run.process, result.file, result.csv, result.jsonl);
         if (keep_units && result.skipped.empty())
             judged.made = per_unit.make(index, input.name, result);
         return judged;
@@ -411,7 +460,7 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
         if (!u.image_sha256.empty()) {
             const auto seen = first_of_image.emplace(u.image_sha256, u.file);
             if (!seen.second) {
-                mark_duplicate(u, seen.first->second, o, run.in_force, duplicates);
+                mark_duplicate(u, seen.first->second, o, run.in_force, run.process, duplicates);
                 // Rare: made again here, with the warning.
                 if (keep_units)
                     judged.made = per_unit.make(index, judged.name, u);
@@ -420,18 +469,20 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
         u.report.reset();
         any_failed = any_failed || u.verdict.status == UnitStatus::Fail;
         any_error = any_error || u.verdict.status == UnitStatus::Error;
-        if (u.verdict.status == UnitStatus::Error) {
+        if (u.verdict.status == UnitStatus::Error && !input_is_output.failed()) {
             progress.finish();
             std::fprintf(stderr, "zandrel-inspect: %s: %s\n", shown_path(u.file).c_str(), one_line(u.verdict.error).c_str());
         }
         write_row(csv, u.csv);
         write_row(jsonl, u.jsonl);
         if (print_text && o.report == ReportMode::Full)
-            out.put(u.read ? u.text + "\n"
-                           : "== " + u.file + " ==\nverdict        " + verdict_line(u) + "\n" + limits_line(run.in_force) + "\n");
+            out.put_text(u.read ? u.text + "\n"
+                                : "== " + shown_path(u.file) + " ==\nverdict        " + verdict_line(u) + "\n" +
+                                      limits_line(run.in_force) + "\n");
         else if (print_text && u.verdict.status != UnitStatus::Pass)
             out.put(shown_path(u.file) + ": " + verdict_line(u) + "\n");
         run.summary.add(index, u.file, u.kind, u.verdict);
+        add_process_result(o, run.process, u);
         if (keep_units)
             per_unit.write(std::move(judged.made));
         progress.done(index + 1);
@@ -439,6 +490,15 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
     const size_t total = run_in_input_order<NamedInput, Judged, ThreadLogScope>(
         static_cast<unsigned>(workers), kWindowPerWorker * workers, next_input, judge, report);
     progress.finish();
+    if (input_is_output.failed()) {
+        run.exit_status = kExitUsage;
+        error = shown_path(input_is_output.path()) + ": " + input_is_output.reason();
+        return false;
+    }
+    if (write_failure.failed()) {
+        error = shown_path(write_failure.path()) + ": " + write_failure.reason();
+        return false;
+    }
     if (!inputs.error().empty()) {
         error = inputs.error();
         return false;
@@ -468,6 +528,8 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
     }
     if (o.detail_dir)
         run.written.push_back(*o.detail_dir + "/");
+    std::string process_text;
+    finish_process_run(o, run.limits, run.process, process_text);
     if (print_text && (total > 1 || o.report == ReportMode::Summary)) {
         run.summary_text = text_summary(run.summary, run.in_force);
         if (!duplicates.empty()) {
@@ -479,7 +541,7 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
                 run.summary_text += format("; and %zu more", duplicates.size() - kSkippedShown);
             run.summary_text += "\n";
         }
-        run.summary_text += "\n";
+        run.summary_text += process_text + "\n";
     }
     run.exit_status = any_error ? kExitBadFile : any_failed ? kExitFailed : kExitOk;
     return true;

@@ -12,6 +12,7 @@
 #include "files/output_set.h"
 #include "lot_outputs.h"
 #include "options.h"
+#include "process_run.h"
 #include "report/rows.h"
 #include "report/summary.h"
 #include "unit/limits.h"
@@ -25,6 +26,7 @@ struct LotRun {
     LimitsInForce in_force; // named in every output
     std::vector<std::string> written; // outputs outside the OutputSet (the detail folder)
     std::string summary_text;         // the lot summary for standard output, when asked for
+    ProcessRun process;               // the process view: capability, drift, yield, comparisons
     // 0 all pass, 3 a unit failed, 1 a unit could not be read.
     int exit_status = kExitOk;
 };

@@ -18,6 +18,8 @@
 #include "lot_outputs.h"
 #include "lot_run.h"
 #include "options.h"
+#include "report/html_process.h"
+#include "report/process_pictures.h"
 #include "report/rows.h"
 #include "report/summary.h"
 #include "report/text_report.h"
@@ -54,7 +56,7 @@ int commit_with_report(OutputSet& outputs, const std::string& report)
     OutputFile* out = outputs.create("-", error, CommitOrder::Index);
     if (out == nullptr)
         return fail(kExitBadFile, error);
-    out->write(report);
+    out->write(terminal_text(report));
     if (!outputs.commit(error))
         return fail(kExitBadFile, error);
     return kExitOk;
@@ -138,6 +140,18 @@ std::vector<std::string> written_lines(const std::vector<std::string>& written, 
     return lines;
 }
 
+ProcessPictureInput process_pictures(const ProcessRun& process, const Options& o)
+{
+    ProcessPictureInput in;
+    in.lot = &process.lot;
+    in.reference = process.reference ? &*process.reference : nullptr;
+    in.order = o.order;
+    in.charts = &process.charts;
+    in.yields = &process.yields;
+    in.comparisons = &process.comparisons;
+    return in;
+}
+
 int inspect(const Options& o)
 {
     std::string error;
@@ -149,12 +163,13 @@ int inspect(const Options& o)
     const std::string plugin_path = o.plugin ? *o.plugin : default_plugin_path();
     LotOutputs per_unit;
     std::string failed_path;
-    if (!per_unit.open(o, plugin_path, outputs, failed_path, error))
+    if (!per_unit.open(o, outputs, failed_path, error))
         return fail_file(failed_path, error);
 
     Plugin plugin;
     if (!load_plugin(plugin_path, plugin, error))
         return fail_file(plugin_path, error);
+    per_unit.plugin_loaded(plugin.path);
 
     std::vector<uint8_t> given_record;
     if (o.lsc_record) {
@@ -168,18 +183,36 @@ int inspect(const Options& o)
     // The lot: every input a unit, reported, drawn and written as it
     // completes; the lot's pictures and the report's index at the end.
     LotRun lot;
-    const bool stdout_taken = json_to_stdout || (o.csv && *o.csv == "-") || (o.jsonl && *o.jsonl == "-");
+    bool stdout_taken = json_to_stdout;
+    for (const std::optional<std::string>* out :
+         {&o.csv, &o.jsonl, &o.capability, &o.drift, &o.yield, &o.comparison, &o.derive_limits})
+        stdout_taken = stdout_taken || (*out && **out == "-");
     if (!run_lot(o, plugin, o.lsc_record ? &given_record : nullptr, per_unit, stdout_taken, outputs, lot, error))
         return fail(lot.exit_status, error);
     const size_t units = lot.summary.units();
-    const std::string title = format("zandrel-inspect lot report: %zu unit%s, mode %dx%d, crc_flags 0x%02X, limits: %s, "
-                                     "sha256 %s",
-                                     units, units == 1 ? "" : "s", o.start.width, o.start.height, o.start.crc_flags,
-                                     lot.in_force.sources.c_str(), lot.in_force.sha256.c_str());
-    if (per_unit.wanted() && !per_unit.finish(lot.summary, title, failed_path, error))
-        return fail_file(failed_path, error);
+    if (per_unit.wanted()) {
+        LotExtras extras;
+        extras.html_title = format("zandrel-inspect lot report: %zu unit%s, mode %dx%d, crc_flags 0x%02X, limits: %s, "
+                                   "sha256 %s",
+                                   units, units == 1 ? "" : "s", o.start.width, o.start.height, o.start.crc_flags,
+                                   lot.in_force.sources.c_str(), lot.in_force.sha256.c_str());
+        // The process view's pictures after the lot's, and its page beside the report's index.
+        if (units > 1 && (o.png_dir || o.svg_dir))
+            extras.pictures = process_drawings(process_pictures(lot.process, o));
+        if (units > 1 && o.html_dir) {
+            ProcessPage page{process_pictures(lot.process, o), &lot.process.capability_rows, &lot.process.files};
+            if (!process_page(page, extras.process_page, error))
+                return fail_file(*o.html_dir + "/process.html", error);
+        }
+        if (!per_unit.finish(lot.summary, extras, failed_path, error))
+            return fail_file(failed_path, error);
+    }
 
-    std::vector<std::string> written = outputs.staged_paths();
+    // The detail folder is one line, however many files it holds.
+    std::vector<std::string> written;
+    for (std::string& path : outputs.written_paths())
+        if (!o.detail_dir || path.compare(0, o.detail_dir->size() + 1, *o.detail_dir + "/") != 0)
+            written.push_back(std::move(path));
     written.insert(written.end(), lot.written.begin(), lot.written.end());
     if (stdout_taken) {
         if (!outputs.commit(error))

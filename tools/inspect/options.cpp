@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <tuple>
 
 #include "usable_cpus.h"
 
@@ -52,6 +53,14 @@ apply; --limits FILE (TOML) is laid over them figure by figure. Every output
 names the limits in force and their SHA-256. --csv and --jsonl write one row
 per unit as units complete, in input order; a value that is not finite is
 an empty CSV field and a JSON null.
+
+The process view of the lot: --capability (Cpk per maker and limited figure,
+worst first), --drift (changes of level or spread in production order:
+--order input, mtime or a column of --manifest), --yield (by maker and
+manifest column), --reference LOT.jsonl with --comparison (shift in
+reference robust sigma, spread ratio, KS test; also station against
+station), --derive-limits OUT.toml (median +- k robust sigma). The summary
+names what it found.
 
 Exit status: 0 every unit passed, 1 an input could not be read or parsed or
 an output not written, 2 bad command line or limits file,
@@ -178,6 +187,22 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv)
     app.add_option("--report", report_text, "standard output: every report (default), the summary and the bad units, or nothing")
         ->type_name("full|summary|none")
         ->check(CLI::IsMember({"full", "summary", "none"}));
+    std::string manifest, capability, drift, yield, reference, comparison, derive_limits;
+    app.add_option("--manifest", manifest, "CSV with a column 'file' and free columns (serial, station, ...), joined on the file name")
+        ->type_name("FILE");
+    app.add_option("--order", o.order, "production order: input (default), mtime, or a manifest column")
+        ->type_name("input|mtime|COLUMN");
+    app.add_option("--capability", capability, "write n, mean, sd, robust sd, Cpk per maker and limited figure, CSV")
+        ->type_name("FILE");
+    app.add_option("--drift", drift, "write the changes of level and spread found in production order, CSV")
+        ->type_name("FILE");
+    app.add_option("--yield", yield, "write the yield by maker and manifest column, CSV")->type_name("FILE");
+    app.add_option("--reference", reference, "compare the lot with a qualified lot's JSON Lines")->type_name("LOT.jsonl");
+    app.add_option("--comparison", comparison, "write the comparison with --reference and between groups, CSV")
+        ->type_name("FILE");
+    app.add_option("--derive-limits", derive_limits, "write limits from this lot: median +- k robust sigma, TOML")
+        ->type_name("OUT.toml");
+    app.add_option("--derive-k", o.derive_k, "k of --derive-limits (default 6)")->type_name("K")->check(CLI::PositiveNumber);
     app.add_option("-j,--jobs", jobs, "units inspected and pictures drawn at once (default: the CPUs it may use)")
         ->type_name("N")
         ->check(CLI::Range(1u, 1024u));
@@ -231,14 +256,28 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv)
         o.jsonl = jsonl;
     if (given("--detail"))
         o.detail_dir = detail_dir;
+    for (auto [name, value, field] : {std::make_tuple("--manifest", &manifest, &o.manifest),
+                                      std::make_tuple("--capability", &capability, &o.capability),
+                                      std::make_tuple("--drift", &drift, &o.drift),
+                                      std::make_tuple("--yield", &yield, &o.yield),
+                                      std::make_tuple("--reference", &reference, &o.reference),
+                                      std::make_tuple("--comparison", &comparison, &o.comparison),
+                                      std::make_tuple("--derive-limits", &derive_limits, &o.derive_limits)})
+        if (given(name))
+            *field = *value;
+    if (o.order != "input" && o.order != "mtime" && !o.manifest)
+        return fail("--order " + o.order + " names a manifest column: give --manifest FILE");
+    if (o.comparison && !o.reference && !o.manifest)
+        return fail("--comparison needs --reference LOT.jsonl or --manifest FILE to compare with");
     if (given("--report"))
         o.report = report_text == "none" ? ReportMode::None : report_text == "summary" ? ReportMode::Summary : ReportMode::Full;
     o.jobs = given("--jobs") ? jobs : usable_cpus();
     int to_stdout = 0;
-    for (const std::optional<std::string>* out : {&o.json, &o.csv, &o.jsonl})
+    for (const std::optional<std::string>* out :
+         {&o.json, &o.csv, &o.jsonl, &o.capability, &o.drift, &o.yield, &o.comparison, &o.derive_limits})
         to_stdout += *out && **out == "-";
     if (to_stdout > 1)
-        return fail("only one of --json, --csv and --jsonl can go to standard output ('-')");
+        return fail("only one of --json, --csv, --jsonl and the process files can go to standard output ('-')");
     if (o.version)
         return parsed;
 

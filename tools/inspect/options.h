@@ -67,6 +67,16 @@ struct Options {
     std::optional<std::string> jsonl;       // "-" for standard output
     std::optional<std::string> detail_dir;
     ReportMode report = ReportMode::Full;
+    // The process view of the lot.
+    std::optional<std::string> manifest;       // CSV joined on the file name
+    std::string order = "input";               // "input", "mtime" or a manifest column
+    std::optional<std::string> capability;     // CSV
+    std::optional<std::string> drift;          // CSV
+    std::optional<std::string> yield;          // CSV
+    std::optional<std::string> reference;      // JSON Lines of a qualified lot
+    std::optional<std::string> comparison;     // CSV: against the reference and between groups
+    std::optional<std::string> derive_limits;  // TOML written
+    double derive_k = 6;
     unsigned jobs = 1; // -j; the parser's default is every core
     bool version = false;
     // --sample MAKER -o FILE [--seed N]

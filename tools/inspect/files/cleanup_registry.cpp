@@ -1,51 +1,80 @@
 #include "files/cleanup_registry.h"
 
+#include <fcntl.h>
+#include <dirent.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <new>
+#include <vector>
+
+#include "text/message_text.h"
 
 namespace zandrel_inspect {
 
+// Free: unused, on the free list (or a folder's, never used again). Busy:
+// being filled by the thread that took it. Armed: to be removed.
+enum EntryState : int { kFree, kBusy, kArmed };
+
 struct CleanupEntry {
-    std::atomic<bool> armed{false};
+    std::atomic<int> state{kFree};
     bool folder = false;
-    char* path = nullptr;         // owned, never freed: the handler may be reading it
+    int dir = AT_FDCWD;
+    char* path = nullptr; // owned; replaced only while no handler can be reading it
+    size_t capacity = 0;
     CleanupEntry* next = nullptr; // set before the entry is published, never changed after
 };
 
 namespace {
 
-static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs lock-free flags");
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs lock-free flags");
 static_assert(std::atomic<CleanupEntry*>::is_always_lock_free, "the signal handler needs a lock-free list");
 
-constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGABRT};
 
 // Entries are pushed at the head and never unlinked, so the list runs from
 // the newest entry to the oldest and a reader never meets a freed node.
+// Folder entries are never used again, so armed folders stay newest first.
 std::atomic<CleanupEntry*> g_head{nullptr};
+
+// Released file entries, for the next registration; the handler never
+// touches this list.
+std::mutex g_free_mutex;
+std::vector<CleanupEntry*> g_free;
 
 // Running: a signal cleans up and ends the process at once. Holding: a
 // commit is renaming; the signal is kept in g_held_signal. Dying: a handler
-// is already at work.
+// is already at work. An entry is refilled only after its taker has seen
+// the phase Running while the entry was Busy: a handler that starts walking
+// later skips it, and one that walks already has set Dying first.
 enum Phase : int { kRunning, kHolding, kDying };
 std::atomic<int> g_phase{kRunning};
 std::atomic<int> g_held_signal{0};
 
+struct LinuxDirent64 {
+    uint64_t d_ino;
+    int64_t d_off;
+    unsigned short d_reclen;
+    unsigned char d_type;
+    char d_name[1];
+};
+
 void remove_registered()
 {
     for (bool folders : {false, true})
-        for (CleanupEntry* e = g_head.load(std::memory_order_acquire); e != nullptr; e = e->next)
-            if (e->folder == folders && e->armed.load(std::memory_order_acquire)) {
+        for (CleanupEntry* e = g_head.load(); e != nullptr; e = e->next)
+            if (e->folder == folders && e->state.load() == kArmed) {
                 if (folders)
-                    rmdir(e->path); // only when empty: never a file that is not ours
+                    remove_folder_and_files(e->dir, e->path);
                 else
-                    unlink(e->path);
+                    unlinkat(e->dir, e->path, 0);
             }
 }
 
@@ -64,6 +93,18 @@ void remove_registered()
     _exit(128 + signal_number); // not reached: the default action of every cleanup signal ends the process
 }
 
+// True for the one caller that is to clean up; the others must not return.
+bool start_dying()
+{
+    int expected = kRunning;
+    if (g_phase.compare_exchange_strong(expected, kDying))
+        return true;
+    // A hold ends with a signal of its own; an exception during the hold
+    // must still clean up.
+    expected = kHolding;
+    return g_phase.compare_exchange_strong(expected, kDying);
+}
+
 void clean_up_and_die(int signal_number)
 {
     int expected = kRunning;
@@ -71,47 +112,6 @@ void clean_up_and_die(int signal_number)
         remove_registered();
         die_of(signal_number);
     }
-}
-
-// Out of memory: one line, what the run staged removed, exit status 1.
-// Nothing here allocates.
-void on_out_of_memory()
-{
-    static const char kLine[] = "zandrel-inspect: out of memory\n";
-    int expected = kRunning;
-    if (!g_phase.compare_exchange_strong(expected, kDying) && expected != kHolding)
-        _exit(1);
-    g_phase.store(kDying);
-    remove_registered();
-    if (write(STDERR_FILENO, kLine, sizeof kLine - 1) < 0) {
-        // Nothing more to tell anyone.
-    }
-    _exit(1);
-}
-
-// An exception nobody caught (a thread that cannot be started, memory
-// exhausted inside a library): one line with its reason, what the run
-// staged removed, exit status 1, instead of an abort that leaves them.
-void on_terminate()
-{
-    const char* reason = "unexpected failure";
-    if (std::exception_ptr e = std::current_exception()) {
-        try {
-            std::rethrow_exception(e);
-        } catch (const std::bad_alloc&) {
-            on_out_of_memory();
-        } catch (const std::exception& x) {
-            reason = x.what();
-        } catch (...) {
-        }
-    }
-    g_phase.store(kDying);
-    remove_registered();
-    static const char kStart[] = "zandrel-inspect: stopped: ";
-    const bool ok = write(STDERR_FILENO, kStart, sizeof kStart - 1) >= 0 &&
-                    write(STDERR_FILENO, reason, std::strlen(reason)) >= 0 && write(STDERR_FILENO, "\n", 1) >= 0;
-    (void)ok; // nothing more to tell anyone when standard error is gone
-    _exit(1);
 }
 
 void on_cleanup_signal(int signal_number)
@@ -125,21 +125,90 @@ void on_cleanup_signal(int signal_number)
     errno = saved_errno;
 }
 
-CleanupEntry* register_path(const std::string& path, bool folder)
+void put_error_line(const std::string& text)
 {
-    CleanupEntry* entry = new (std::nothrow) CleanupEntry;
-    char* copy = new (std::nothrow) char[path.size() + 1];
-    if (entry == nullptr || copy == nullptr) {
-        delete entry;
-        delete[] copy;
-        return nullptr;
+    const std::string line = "zandrel-inspect: " + one_line(text) + "\n";
+    ssize_t unused = write(STDERR_FILENO, line.data(), line.size());
+    (void)unused;
+}
+
+// An exception nobody caught, on any thread: one line, the same cleanup as
+// a signal, status 1 instead of an abort with files left behind.
+[[noreturn]] void on_uncaught_exception()
+{
+    if (!start_dying())
+        for (;;)
+            pause();
+    // The reason is worked out without allocating where memory has run out.
+    const std::exception_ptr current = std::current_exception();
+    bool out_of_memory = false;
+    std::string reason;
+    try {
+        if (current)
+            std::rethrow_exception(current);
+    } catch (const std::bad_alloc&) {
+        out_of_memory = true;
+    } catch (const std::exception& e) {
+        try {
+            reason = e.what();
+        } catch (...) {
+            out_of_memory = true;
+        }
+    } catch (...) {
     }
-    std::memcpy(copy, path.c_str(), path.size() + 1);
-    entry->path = copy;
+    remove_registered();
+    if (out_of_memory) {
+        static const char kLine[] = "zandrel-inspect: out of memory\n";
+        ssize_t unused = write(STDERR_FILENO, kLine, sizeof kLine - 1);
+        (void)unused;
+    } else {
+        try {
+            put_error_line("internal error: " + (reason.empty() ? std::string("an unknown exception") : reason));
+        } catch (...) {
+        }
+    }
+    _exit(1);
+}
+
+CleanupEntry* register_path(int dir, const std::string& path, bool folder)
+{
+    CleanupEntry* entry = nullptr;
+    bool reused = false;
+    if (!folder) {
+        std::lock_guard<std::mutex> lock(g_free_mutex);
+        if (!g_free.empty()) {
+            entry = g_free.back();
+            g_free.pop_back();
+            reused = true;
+        }
+    }
+    if (entry == nullptr && (entry = new (std::nothrow) CleanupEntry) == nullptr)
+        return nullptr;
+    entry->state.store(kBusy);
+    if (g_phase.load() == kDying)
+        return nullptr; // a handler may be reading the old path: leave it as it is
+    if (entry->capacity < path.size() + 1) {
+        char* bigger = new (std::nothrow) char[path.size() + 1];
+        if (bigger == nullptr) {
+            entry->state.store(kFree);
+            if (reused) {
+                std::lock_guard<std::mutex> lock(g_free_mutex);
+                g_free.push_back(entry);
+            }
+            return nullptr;
+        }
+        delete[] entry->path;
+        entry->path = bigger;
+        entry->capacity = path.size() + 1;
+    }
+    std::memcpy(entry->path, path.c_str(), path.size() + 1);
+    entry->dir = dir;
     entry->folder = folder;
-    entry->armed.store(true, std::memory_order_release);
-    entry->next = g_head.load(std::memory_order_relaxed);
-    while (!g_head.compare_exchange_weak(entry->next, entry, std::memory_order_release, std::memory_order_relaxed)) {
+    entry->state.store(kArmed);
+    if (!reused) {
+        entry->next = g_head.load(std::memory_order_relaxed);
+        while (!g_head.compare_exchange_weak(entry->next, entry)) {
+        }
     }
     return entry;
 }
@@ -167,26 +236,70 @@ void install_cleanup_handlers()
             continue;
         sigaction(s, &action, nullptr);
     }
-    std::set_new_handler(on_out_of_memory);
-    std::set_terminate(on_terminate);
+    signal(SIGXFSZ, SIG_IGN);
+    std::set_terminate(on_uncaught_exception);
+}
+
+CleanupEntry* register_temporary_file(int dir, const std::string& path)
+{
+    return register_path(dir, path, false);
 }
 
 CleanupEntry* register_temporary_file(const std::string& path)
 {
-    return register_path(path, false);
+    return register_path(AT_FDCWD, path, false);
 }
 
-CleanupEntry* register_new_folder(const std::string& path)
+CleanupEntry* register_new_folder(int dir, const std::string& path)
 {
-    return register_path(path, true);
+    return register_path(dir, path, true);
 }
 
 void release_cleanup(CleanupEntry* entry)
 {
-    // The entry itself stays in the list (disarmed) for the life of the
-    // process: a handler on another thread may be walking past it.
-    if (entry != nullptr)
-        entry->armed.store(false, std::memory_order_release);
+    // The entry itself stays in the list for the life of the process: a
+    // handler on another thread may be walking past it.
+    if (entry == nullptr)
+        return;
+    entry->state.store(kFree);
+    if (entry->folder)
+        return;
+    std::lock_guard<std::mutex> lock(g_free_mutex);
+    try {
+        g_free.push_back(entry);
+    } catch (const std::bad_alloc&) {
+        // Not used again; it costs its few bytes and nothing else.
+    }
+}
+
+// Async-signal-safe: system calls only, on a buffer of the stack.
+void remove_folder_and_files(int dir, const char* path)
+{
+    const int fd = openat(dir, path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        alignas(8) char buffer[4096];
+        // Removing while reading may skip a name: read again until a pass
+        // finds nothing left to remove.
+        for (bool removed = true; removed;) {
+            removed = false;
+            lseek(fd, 0, SEEK_SET);
+            for (;;) {
+                const long n = syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+                if (n <= 0)
+                    break;
+                for (long at = 0; at < n;) {
+                    const LinuxDirent64* d = reinterpret_cast<const LinuxDirent64*>(buffer + at);
+                    at += d->d_reclen;
+                    if (d->d_type == DT_DIR)
+                        continue; // a folder of the run has an entry of its own, newer than this one
+                    if (unlinkat(fd, d->d_name, 0) == 0)
+                        removed = true;
+                }
+            }
+        }
+        close(fd);
+    }
+    unlinkat(dir, path, AT_REMOVEDIR); // only when empty: a folder someone else put there stays
 }
 
 bool begin_signal_hold()

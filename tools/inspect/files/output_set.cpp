@@ -3,11 +3,11 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <set>
 
 #include "files/cleanup_registry.h"
 #include "text/message_text.h"
@@ -24,28 +23,38 @@ namespace zandrel_inspect {
 
 namespace {
 
+constexpr size_t kNone = static_cast<size_t>(-1);
+
 // Staged bytes go to the temporary file in pieces of this size; a stream of
 // rows never sits in memory whole.
 constexpr size_t kFlushBytes = 64 * 1024;
 
 // ".zandrel-inspect-" and six letters: 23 bytes whatever the output's name,
 // so a name of up to NAME_MAX bytes can be staged beside itself.
-constexpr char kTempPrefix[] = "/.zandrel-inspect-";
+constexpr char kTempPrefix[] = ".zandrel-inspect-";
 constexpr int kTempLetters = 6;
 // Of a replaced file during the renames, so that a failed rename can put it
 // back: the temporary name and this letter.
 constexpr char kBackupSuffix = '~';
+
+// Up to this many files put whole are each synced before they are closed,
+// as the streamed files are; a set of more (a lot's pictures) syncs their
+// file system once instead, which costs far less than a sync per file but
+// waits for everything else on that disk too.
+constexpr size_t kSyncEachFile = 64;
 
 std::string errno_text()
 {
     return std::strerror(errno);
 }
 
-std::string parent_of(const std::string& path)
+// "a/b/c.txt" is the name "c.txt" in the folder "a/b"; "c.txt" is in "",
+// the working folder.
+std::string folder_key_of(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
     if (slash == std::string::npos)
-        return ".";
+        return "";
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
@@ -53,6 +62,18 @@ std::string name_of(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool has_parent(const std::string& key)
+{
+    return !key.empty() && key != "/";
+}
+
+std::string joined(const std::string& key, const std::string& name)
+{
+    if (key.empty())
+        return name;
+    return key == "/" ? "/" + name : key + "/" + name;
 }
 
 const char* kind_of(mode_t mode)
@@ -98,15 +119,7 @@ std::string temp_letters()
     return letters;
 }
 
-// Reached the disk: a crash after commit() keeps the new names.
-void sync_folder(const std::string& path)
-{
-    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
-}
+const char kSameFile[] = "cannot write: another output of this run goes to the same file";
 
 } // namespace
 
@@ -164,11 +177,300 @@ void OutputFile::fail_locked(const std::string& reason)
         fd_ = -1;
     }
     if (!temp_.empty()) {
-        unlink(temp_.c_str());
+        unlinkat(dir_, temp_.c_str(), 0);
         release_cleanup(cleanup_);
         cleanup_ = nullptr;
         temp_.clear();
     }
+}
+
+OutputSet::~OutputSet()
+{
+    discard();
+    for (const Folder& f : folders_)
+        if (f.fd >= 0)
+            close(f.fd);
+}
+
+std::string OutputSet::below(const Folder& folder, const std::string& name) const
+{
+    return folder.relative.empty() ? name : folder.relative + "/" + name;
+}
+
+std::string OutputSet::shown(const Entry& entry) const
+{
+    return entry.stream != nullptr ? entry.stream->path_ : joined(folders_[entry.folder].key, entry.name);
+}
+
+// A folder opened by its path: a root that every path below it is reached
+// from. The same folder under two spellings is one root, locked once.
+size_t OutputSet::open_root(const std::string& key, int fd, std::string& error)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        error = "cannot write: " + errno_text();
+        close(fd);
+        return kNone;
+    }
+    Folder folder;
+    folder.key = key;
+    folder.dev = st.st_dev;
+    folder.ino = st.st_ino;
+    folder.root = folders_.size();
+    for (size_t i = 0; i < folders_.size(); ++i) {
+        if (folders_[i].fd >= 0 && folders_[i].dev == st.st_dev && folders_[i].ino == st.st_ino) {
+            folder.root = i;
+            close(fd);
+            fd = -1;
+            break;
+        }
+    }
+    folder.fd = fd;
+    folders_.push_back(folder);
+    folder_by_key_[key] = folders_.size() - 1;
+    return folders_.size() - 1;
+}
+
+// `named_by_caller`: the caller's message names this folder, so the reason
+// says "it"; otherwise the folder is a parent and the reason names it.
+size_t OutputSet::folder_for(const std::string& key, bool named_by_caller, std::string& error)
+{
+    size_t index = kNone;
+    const auto known = folder_by_key_.find(key);
+    if (known != folder_by_key_.end()) {
+        index = known->second;
+    } else {
+        // Below a folder the set has open: reached from its descriptor,
+        // never through the path again.
+        bool below_known = false;
+        for (std::string up = key; has_parent(up) && !below_known;) {
+            up = folder_key_of(up);
+            below_known = folder_by_key_.count(up) > 0;
+        }
+        if (!below_known) {
+            const int fd = open(key.empty() ? "." : key.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd >= 0) {
+                index = open_root(key, fd, error);
+                if (index == kNone)
+                    return kNone;
+            } else if (errno == ENOTDIR || (errno == ENOENT && !has_parent(key))) {
+                const int open_errno = errno;
+                struct stat st;
+                if (stat(key.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+                    error = "cannot write: " + (named_by_caller ? std::string("it") : shown_path(key)) +
+                            " is a file, not a folder";
+                    return kNone;
+                }
+                error = "cannot create the folder " + shown_path(key) + ": " + std::strerror(open_errno);
+                return kNone;
+            } else if (errno != ENOENT) {
+                error = "cannot write" + (named_by_caller ? std::string() : " in the folder " + shown_path(key)) +
+                        ": " + errno_text();
+                return kNone;
+            }
+        }
+        if (index == kNone) {
+            const size_t parent = folder_for(folder_key_of(key), false, error);
+            if (parent == kNone)
+                return kNone;
+            const Folder& p = folders_[parent];
+            const size_t root = p.root;
+            const int root_fd = folders_[root].fd;
+            const std::string relative = below(p, name_of(key));
+            Folder folder;
+            folder.key = key;
+            folder.root = root;
+            folder.relative = relative;
+            if (mkdirat(root_fd, relative.c_str(), 0777) == 0) {
+                folder.created = true;
+                folder.parent_fd = root_fd;
+                folder.cleanup_path = relative;
+                folder.cleanup = register_new_folder(root_fd, relative);
+            } else if (errno == EEXIST) {
+                // Existing already, or made by another process this instant.
+                struct stat st;
+                if (fstatat(root_fd, relative.c_str(), &st, 0) != 0 || !S_ISDIR(st.st_mode)) {
+                    error = "cannot write: " + (named_by_caller ? std::string("it") : shown_path(key)) +
+                            " is a file, not a folder";
+                    return kNone;
+                }
+            } else {
+                error = "cannot create the folder " + shown_path(key) + ": " + errno_text();
+                return kNone;
+            }
+            struct stat st;
+            if (fstatat(root_fd, relative.c_str(), &st, 0) != 0) {
+                error = "cannot write" + (named_by_caller ? std::string() : " in the folder " + shown_path(key)) +
+                        ": " + errno_text();
+                return kNone;
+            }
+            folder.dev = st.st_dev;
+            folder.ino = st.st_ino;
+            folders_.push_back(folder);
+            index = folders_.size() - 1;
+            folder_by_key_[key] = index;
+            if (faccessat(root_fd, relative.c_str(), W_OK | X_OK, 0) != 0) {
+                error = "cannot write" + (named_by_caller ? std::string() : " in the folder " + shown_path(key)) +
+                        ": " + errno_text();
+                return kNone;
+            }
+        } else if (faccessat(folders_[folders_[index].root].fd, ".", W_OK | X_OK, 0) != 0) {
+            error = "cannot write" + (named_by_caller ? std::string() : " in the folder " + shown_path(key)) + ": " +
+                    errno_text();
+            return kNone;
+        }
+    }
+    if (!named_by_caller)
+        return index;
+    // A named folder is a root of its own, opened once and locked.
+    if (!folders_[index].relative.empty()) {
+        Folder& f = folders_[index];
+        const int fd = openat(folders_[f.root].fd, f.relative.c_str(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC | (f.created ? O_NOFOLLOW : 0));
+        if (fd < 0) {
+            error = "cannot write: " + errno_text();
+            return kNone;
+        }
+        f.relative.clear();
+        f.root = index;
+        struct stat st;
+        if (fstat(fd, &st) == 0)
+            for (size_t i = 0; i < folders_.size(); ++i)
+                if (folders_[i].fd >= 0 && folders_[i].dev == st.st_dev && folders_[i].ino == st.st_ino) {
+                    f.root = i; // a root already, by another spelling
+                    close(fd);
+                    break;
+                }
+        if (f.root == index)
+            f.fd = fd;
+    }
+    Folder& root = folders_[folders_[index].root];
+    if (!root.locked) {
+        if (flock(root.fd, LOCK_EX | LOCK_NB) != 0) {
+            error = errno == EWOULDBLOCK ? "cannot write: another zandrel-inspect run is writing into this folder"
+                                         : "cannot write: cannot lock the folder: " + errno_text();
+            return kNone;
+        }
+        root.locked = true;
+    }
+    return index;
+}
+
+bool OutputSet::make_folder(const std::string& path, std::string& error)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return folder_for(path, true, error) != kNone;
+}
+
+bool OutputSet::check_target(size_t folder, const std::string& name, bool& replaces, mode_t& mode,
+                             std::string& error)
+{
+    if (name.empty() || name == "." || name == "..") {
+        error = "cannot write: it is a folder";
+        return false;
+    }
+    const Folder& f = folders_[folder];
+    struct stat st;
+    replaces = false;
+    if (fstatat(folders_[f.root].fd, below(f, name).c_str(), &st, 0) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            error = "cannot write: it is a folder";
+            return false;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            error = std::string("cannot write: it is ") + kind_of(st.st_mode);
+            return false;
+        }
+        if (f.created) {
+            // Nothing but this run's own files is in a folder it made.
+            error = kSameFile;
+            return false;
+        }
+        replaces = true;
+        mode = st.st_mode & 0777;
+        replaced_.push_back(FileIdentity{st.st_dev, st.st_ino, joined(f.key, name)});
+    } else if (errno != ENOENT && errno != ENOTDIR) {
+        error = "cannot write: " + errno_text();
+        return false;
+    }
+    return true;
+}
+
+// Finds the file's place and claims its name; with the set's lock held.
+bool OutputSet::reserve(const std::string& path, CommitOrder order, Entry*& entry, mode_t& mode, std::string& error)
+{
+    std::string key = folder_key_of(path), name = name_of(path);
+    size_t folder = folder_for(key, false, error);
+    if (folder == kNone)
+        return false;
+    struct stat link;
+    if (!name.empty() && fstatat(folders_[folders_[folder].root].fd, below(folders_[folder], name).c_str(), &link,
+                                 AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(link.st_mode)) {
+        // A link to a file stays a link: the file it leads to is replaced.
+        struct stat st;
+        if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            char* real = realpath(path.c_str(), nullptr);
+            if (real == nullptr) {
+                error = "cannot write: " + errno_text();
+                return false;
+            }
+            const std::string target = real;
+            std::free(real);
+            key = folder_key_of(target);
+            name = name_of(target);
+            if ((folder = folder_for(key, false, error)) == kNone)
+                return false;
+        }
+    }
+    bool replaces = false;
+    const size_t before = replaced_.size();
+    if (!check_target(folder, name, replaces, mode, error))
+        return false;
+    const Place id{folders_[folder].dev, folders_[folder].ino, name};
+    if (taken_.count(id) > 0) {
+        replaced_.resize(before);
+        error = kSameFile;
+        return false;
+    }
+    entries_.emplace_back();
+    entry = &entries_.back();
+    entry->folder = folder;
+    entry->name = name;
+    entry->order = order;
+    entry->replaces = replaces;
+    // Only a complete file of this run's own folder goes into place before
+    // the commit; its name is then claimed by the file itself.
+    if (replaces || !folders_[folder].created || order == CommitOrder::Index)
+        taken_.insert(id);
+    return true;
+}
+
+bool OutputSet::make_temporary(int dir, const std::string& folder, int& fd, std::string& temp,
+                               CleanupEntry*& cleanup, std::string& error)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = (folder.empty() ? std::string() : folder + "/") + kTempPrefix + temp_letters();
+        // Signals wait while the file is created and registered: one that
+        // came in between would leave the file behind.
+        sigset_t all, previous;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &previous);
+        fd = openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int open_errno = errno;
+        cleanup = fd >= 0 ? register_temporary_file(dir, temp) : nullptr;
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        if (fd < 0) {
+            errno = open_errno;
+            if (errno == EEXIST)
+                continue;
+            error = "cannot write: " + errno_text();
+            return false;
+        }
+        return true;
+    }
+    error = "cannot write: no free temporary name";
+    return false;
 }
 
 OutputFile* OutputSet::create(const std::string& path, std::string& error, CommitOrder order)
@@ -176,16 +478,15 @@ OutputFile* OutputSet::create(const std::string& path, std::string& error, Commi
     std::lock_guard<std::mutex> lock(mutex_);
     std::unique_ptr<OutputFile> file(new OutputFile);
     file->path_ = path;
-    file->target_ = path;
     file->order_ = order;
     struct stat st;
     if (path == "-") {
         file->kind_ = OutputFile::Kind::StandardOutput;
-        file->place_name_ = "-";
-        if (is_taken(*file)) {
-            error = "standard output is given twice as an output";
-            return nullptr;
-        }
+        for (const auto& other : streams_)
+            if (other->kind_ == OutputFile::Kind::StandardOutput) {
+                error = "standard output is given twice as an output";
+                return nullptr;
+            }
     } else if (path.empty()) {
         error = "cannot write: the file name is empty";
         return nullptr;
@@ -196,149 +497,110 @@ OutputFile* OutputSet::create(const std::string& path, std::string& error, Commi
             return nullptr;
         }
         file->kind_ = OutputFile::Kind::WrittenThrough;
-        file->place_dev_ = st.st_dev;
-        file->place_ino_ = st.st_ino;
-        if (is_taken(*file)) {
-            error = "cannot write: another output of this run goes to the same file";
+        file->device_ = path;
+        file->device_id_ = FileIdentity{st.st_dev, st.st_ino, path};
+        for (const auto& other : streams_)
+            if (other->kind_ == OutputFile::Kind::WrittenThrough && other->device_id_.dev == st.st_dev &&
+                other->device_id_.ino == st.st_ino) {
+                error = kSameFile;
+                return nullptr;
+            }
+    } else {
+        Entry* entry = nullptr;
+        mode_t mode = 0;
+        if (!reserve(path, CommitOrder::Index, entry, mode, error))
+            return nullptr;
+        entry->order = order;
+        entry->stream = file.get();
+        const Folder& f = folders_[entry->folder];
+        file->dir_ = folders_[f.root].fd;
+        if (!make_temporary(file->dir_, f.relative, file->fd_, file->temp_, file->cleanup_, error)) {
+            entry->state = Entry::State::Failed;
             return nullptr;
         }
-    } else if (!stage(*file, error)) {
-        return nullptr;
+        if (entry->replaces)
+            fchmod(file->fd_, mode);
+        entry->state = Entry::State::Waiting;
     }
-    files_.push_back(std::move(file));
-    return files_.back().get();
+    streams_.push_back(std::move(file));
+    return streams_.back().get();
 }
 
-bool OutputSet::stage(OutputFile& file, std::string& error)
+bool OutputSet::put(const std::string& path, const void* data, size_t size, std::string& error, CommitOrder order)
 {
-    struct stat st;
-    bool replaces = false;
-    mode_t replaced_mode = 0;
-    if (stat(file.path_.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) {
-            error = "cannot write: it is a folder";
+    Entry* entry = nullptr;
+    mode_t mode = 0;
+    bool place_now = false;
+    int dir = -1;
+    std::string folder, final_name;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (path.empty()) {
+            error = "cannot write: the file name is empty";
             return false;
         }
-        if (!S_ISREG(st.st_mode)) {
-            error = std::string("cannot write: it is ") + kind_of(st.st_mode);
+        if (!reserve(path, order, entry, mode, error))
             return false;
-        }
-        replaces = true;
-        replaced_mode = st.st_mode & 0777;
-        // A link to a file stays a link: the file it leads to is replaced.
-        struct stat link;
-        if (lstat(file.path_.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-            char* real = realpath(file.path_.c_str(), nullptr);
-            if (real == nullptr) {
-                error = "cannot write: " + errno_text();
-                return false;
-            }
-            file.target_ = real;
-            std::free(real);
-        }
-    } else if (errno != ENOENT && errno != ENOTDIR) {
-        error = "cannot write: " + errno_text();
-        return false;
+        const Folder& f = folders_[entry->folder];
+        place_now = !entry->replaces && f.created && order == CommitOrder::Content;
+        dir = folders_[f.root].fd;
+        folder = f.relative;
+        final_name = below(f, entry->name);
     }
-    const std::string name = name_of(file.target_);
-    if (name.empty() || name == "." || name == "..") {
-        error = "cannot write: it is a folder";
-        return false;
-    }
-    const std::string folder = parent_of(file.target_);
-    if (!make_folder_as(folder, false, error))
-        return false;
-    struct stat place;
-    if (stat(folder.c_str(), &place) != 0) {
-        error = "cannot write: " + errno_text();
-        return false;
-    }
-    file.place_dev_ = place.st_dev;
-    file.place_ino_ = place.st_ino;
-    file.place_name_ = name;
-    if (is_taken(file)) {
-        error = "cannot write: another output of this run goes to the same file";
-        return false;
-    }
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string temp = folder + kTempPrefix + temp_letters();
-        // Signals wait while the file is created and registered: one that
-        // came in between would leave the file behind.
-        sigset_t all, previous;
-        sigfillset(&all);
-        pthread_sigmask(SIG_BLOCK, &all, &previous);
-        const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        const int open_errno = errno;
-        CleanupEntry* cleanup = fd >= 0 ? register_temporary_file(temp) : nullptr;
-        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-        if (fd < 0) {
-            errno = open_errno;
-            if (errno == EEXIST)
-                continue;
-            error = "cannot write: " + errno_text();
-            return false;
-        }
-        file.cleanup_ = cleanup;
-        file.temp_ = temp;
-        file.fd_ = fd;
+    int fd = -1;
+    std::string temp;
+    CleanupEntry* cleanup = nullptr;
+    bool ok = make_temporary(dir, folder, fd, temp, cleanup, error);
+    if (ok) {
         // The new file keeps the permissions of the one it replaces; a new
         // name gets 0666 less the umask, as any file the user creates.
-        if (replaces)
-            fchmod(fd, replaced_mode);
-        return true;
+        if (entry->replaces)
+            fchmod(fd, mode);
+        ok = write_all(fd, static_cast<const char*>(data), size) &&
+             (whole_files_.fetch_add(1) >= kSyncEachFile || fsync(fd) == 0);
+        if (!ok)
+            error = "cannot write: " + errno_text();
+        if (close(fd) != 0 && ok) {
+            ok = false;
+            error = "cannot write: " + errno_text();
+        }
     }
-    error = "cannot write: no free temporary name";
-    return false;
-}
-
-bool OutputSet::is_taken(const OutputFile& file) const
-{
-    for (const auto& other : files_)
-        if (other->place_dev_ == file.place_dev_ && other->place_ino_ == file.place_ino_ &&
-            other->place_name_ == file.place_name_)
+    if (ok && place_now) {
+        if (renameat2(dir, temp.c_str(), dir, final_name.c_str(), RENAME_NOREPLACE) == 0) {
+            // In place; the folder's own entry removes it on a signal.
+            release_cleanup(cleanup);
+            entry->state = Entry::State::Placed;
             return true;
-    return false;
-}
-
-bool OutputSet::make_folder(const std::string& path, std::string& error)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    return make_folder_as(path, true, error);
-}
-
-// `named_by_caller`: the caller's message names this folder, so the reason
-// says "it"; otherwise the folder is a parent and the reason names it.
-bool OutputSet::make_folder_as(const std::string& path, bool named_by_caller, std::string& error)
-{
-    for (bool parent_made = false;;) {
-        if (mkdir(path.c_str(), 0777) == 0) {
-            folders_.push_back(Folder{path, register_new_folder(path)});
-            break;
         }
         if (errno == EEXIST) {
-            // Existing already, or made by another process this instant.
             struct stat st;
-            if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-                break;
-            error = "cannot write: " + (named_by_caller ? std::string("it") : shown_path(path)) +
-                    " is a file, not a folder";
-            return false;
+            ok = false;
+            error = fstatat(dir, final_name.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode) ? "cannot write: it is a folder"
+                                                                                        : kSameFile;
+        } else if (errno == EINVAL || errno == ENOSYS) {
+            // A file system that cannot refuse to replace: the file waits
+            // for the commit like any other.
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!taken_.insert(Place{folders_[entry->folder].dev, folders_[entry->folder].ino, entry->name}).second) {
+                ok = false;
+                error = kSameFile;
+            }
+        } else {
+            ok = false;
+            error = "cannot write: " + errno_text();
         }
-        const std::string parent = parent_of(path);
-        if (errno == ENOENT && !parent_made && parent != path) {
-            if (!make_folder_as(parent, false, error))
-                return false;
-            parent_made = true;
-            continue;
+    }
+    if (!ok) {
+        if (!temp.empty() && cleanup != nullptr) {
+            unlinkat(dir, temp.c_str(), 0);
+            release_cleanup(cleanup);
         }
-        error = "cannot create the folder " + shown_path(path) + ": " + errno_text();
+        entry->state = Entry::State::Failed;
         return false;
     }
-    if (access(path.c_str(), W_OK | X_OK) != 0) {
-        error = "cannot write" + (named_by_caller ? std::string() : " in the folder " + shown_path(path)) + ": " +
-                errno_text();
-        return false;
-    }
+    entry->temp = temp;
+    entry->cleanup = cleanup;
+    entry->state = Entry::State::Waiting;
     return true;
 }
 
@@ -349,18 +611,21 @@ bool OutputSet::commit(std::string& error)
         discard_locked();
         return false;
     }
-    for (const Folder& folder : folders_)
+    for (Folder& folder : folders_) {
         release_cleanup(folder.cleanup);
-    folders_.clear();
+        folder.cleanup = nullptr;
+        folder.created = false;
+    }
     return write_through_all(error);
 }
 
 bool OutputSet::finish_staged(std::string& error)
 {
-    for (const auto& file : files_) {
-        std::lock_guard<std::mutex> lock(file->mutex_);
-        if (file->kind_ != OutputFile::Kind::Staged)
+    for (Entry& entry : entries_) {
+        OutputFile* file = entry.stream;
+        if (file == nullptr || entry.state != Entry::State::Waiting)
             continue;
+        std::lock_guard<std::mutex> lock(file->mutex_);
         // A full disk may show only when the data are synced or the file closed.
         if (file->flush_locked()) {
             bool ok = fsync(file->fd_) == 0;
@@ -380,90 +645,148 @@ bool OutputSet::finish_staged(std::string& error)
             return false;
         }
     }
+    if (!sync_whole_files()) {
+        error = shown_path(folders_.empty() || folders_[0].key.empty() ? "." : folders_[0].key) +
+                ": cannot write: " + errno_text();
+        return false;
+    }
     return true;
 }
 
-std::vector<OutputFile*> OutputSet::rename_order() const
+// One sync of each file system that holds files put whole, when there were
+// too many to sync each.
+bool OutputSet::sync_whole_files()
 {
-    std::vector<OutputFile*> order;
+    if (whole_files_.load() <= kSyncEachFile)
+        return true;
+    std::set<dev_t> synced;
+    bool ok = true;
+    for (const Entry& entry : entries_) {
+        const Folder& root = folders_[folders_[entry.folder].root];
+        if (entry.stream == nullptr && synced.insert(root.dev).second && syncfs(root.fd) != 0)
+            ok = false;
+    }
+    return ok;
+}
+
+std::vector<OutputSet::Entry*> OutputSet::rename_order()
+{
+    std::vector<Entry*> order;
     for (CommitOrder pass : {CommitOrder::Content, CommitOrder::Index})
-        for (const auto& file : files_)
-            if (file->kind_ == OutputFile::Kind::Staged && file->order_ == pass && !file->temp_.empty())
-                order.push_back(file.get());
+        for (Entry& entry : entries_)
+            if (entry.state == Entry::State::Waiting && entry.order == pass)
+                order.push_back(&entry);
     return order;
 }
 
-std::vector<std::string> OutputSet::staged_paths()
+std::vector<std::string> OutputSet::written_paths()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<std::string> paths;
-    for (const OutputFile* file : rename_order())
-        paths.push_back(file->path_);
+    for (CommitOrder pass : {CommitOrder::Content, CommitOrder::Index})
+        for (const Entry& entry : entries_)
+            if ((entry.state == Entry::State::Waiting || entry.state == Entry::State::Placed) && entry.order == pass)
+                paths.push_back(shown(entry));
     return paths;
+}
+
+std::vector<FileIdentity> OutputSet::replaced_files()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<FileIdentity> ids = replaced_;
+    for (const auto& file : streams_)
+        if (file->kind_ == OutputFile::Kind::WrittenThrough)
+            ids.push_back(file->device_id_);
+    return ids;
 }
 
 bool OutputSet::rename_all(std::string& error)
 {
-    const std::vector<OutputFile*> order = rename_order();
+    const std::vector<Entry*> order = rename_order();
     if (!begin_signal_hold()) {
         error = "interrupted";
         return false;
     }
     struct Renamed {
-        OutputFile* file;
+        Entry* entry;
+        int dir;
+        std::string name;
         std::string backup; // the file it replaced, empty when the name was new
     };
+    auto temp_of = [](Entry& e) -> std::string& { return e.stream != nullptr ? e.stream->temp_ : e.temp; };
+    auto cleanup_of = [](Entry& e) -> CleanupEntry*& { return e.stream != nullptr ? e.stream->cleanup_ : e.cleanup; };
     std::vector<Renamed> renamed;
-    for (OutputFile* file : order) {
+    for (Entry* entry : order) {
+        const Folder& f = folders_[entry->folder];
+        const int dir = folders_[f.root].fd;
+        const std::string name = below(f, entry->name);
+        std::string& temp = temp_of(*entry);
         std::string backup;
         struct stat st;
-        if (lstat(file->target_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-            backup = file->temp_ + kBackupSuffix;
-            if (link(file->target_.c_str(), backup.c_str()) != 0)
+        if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+            backup = temp + kBackupSuffix;
+            if (linkat(dir, name.c_str(), dir, backup.c_str(), 0) != 0)
                 backup.clear(); // a file system without hard links: no way back for this one
         }
-        if (std::rename(file->temp_.c_str(), file->target_.c_str()) != 0) {
-            error = shown_path(file->path_) + ": cannot write: " + errno_text();
+        if (renameat(dir, temp.c_str(), dir, name.c_str()) != 0) {
+            error = shown_path(shown(*entry)) + ": cannot write: " + errno_text();
             if (!backup.empty())
-                unlink(backup.c_str());
+                unlinkat(dir, backup.c_str(), 0);
             for (auto it = renamed.rbegin(); it != renamed.rend(); ++it) {
                 if (it->backup.empty())
-                    unlink(it->file->target_.c_str());
+                    unlinkat(it->dir, it->name.c_str(), 0);
                 else
-                    std::rename(it->backup.c_str(), it->file->target_.c_str());
-                release_cleanup(it->file->cleanup_);
-                it->file->cleanup_ = nullptr;
-                it->file->temp_.clear();
+                    renameat(it->dir, it->backup.c_str(), it->dir, it->name.c_str());
+                release_cleanup(cleanup_of(*it->entry));
+                cleanup_of(*it->entry) = nullptr;
+                temp_of(*it->entry).clear();
+                it->entry->state = Entry::State::Failed;
             }
             end_signal_hold();
             return false;
         }
-        renamed.push_back(Renamed{file, backup});
+        renamed.push_back(Renamed{entry, dir, name, backup});
     }
-    std::set<std::string> folders;
     for (Renamed& r : renamed) {
         if (!r.backup.empty())
-            unlink(r.backup.c_str());
-        release_cleanup(r.file->cleanup_);
-        r.file->cleanup_ = nullptr;
-        r.file->temp_.clear();
-        folders.insert(parent_of(r.file->target_));
+            unlinkat(r.dir, r.backup.c_str(), 0);
+        release_cleanup(cleanup_of(*r.entry));
+        cleanup_of(*r.entry) = nullptr;
+        temp_of(*r.entry).clear();
+        r.entry->state = Entry::State::Placed;
     }
     end_signal_hold();
-    for (const std::string& folder : folders)
-        sync_folder(folder);
+    // Reached the disk: a crash after commit() keeps the new names.
+    sync_whole_files();
+    std::set<size_t> folders;
+    for (const Renamed& r : renamed)
+        if (r.entry->stream != nullptr || whole_files_.load() <= kSyncEachFile)
+            folders.insert(r.entry->folder);
+    if (whole_files_.load() <= kSyncEachFile)
+        for (const Entry& entry : entries_)
+            if (entry.state == Entry::State::Placed)
+                folders.insert(entry.folder);
+    for (size_t index : folders) {
+        const Folder& f = folders_[index];
+        const int fd = openat(folders_[f.root].fd, f.relative.empty() ? "." : f.relative.c_str(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            fsync(fd);
+            close(fd);
+        }
+    }
     return true;
 }
 
 bool OutputSet::write_through_all(std::string& error)
 {
     for (CommitOrder pass : {CommitOrder::Content, CommitOrder::Index})
-        for (const auto& file : files_) {
+        for (const auto& file : streams_) {
             if (file->kind_ == OutputFile::Kind::Staged || file->order_ != pass)
                 continue;
             std::lock_guard<std::mutex> lock(file->mutex_);
             const bool to_stdout = file->kind_ == OutputFile::Kind::StandardOutput;
-            const int fd = to_stdout ? STDOUT_FILENO : open(file->target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+            const int fd = to_stdout ? STDOUT_FILENO : open(file->device_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
             // Standard output is closed too: an error that shows only then
             // (a full disk behind a redirection) is still reported.
             const bool ok = fd >= 0 && write_all(fd, file->pending_.data(), file->pending_.size()) && close(fd) == 0;
@@ -489,15 +812,26 @@ void OutputSet::discard()
 
 void OutputSet::discard_locked()
 {
-    for (const auto& file : files_) {
+    for (const auto& file : streams_) {
         std::lock_guard<std::mutex> lock(file->mutex_);
         file->fail_locked("discarded");
     }
-    for (auto it = folders_.rbegin(); it != folders_.rend(); ++it) {
-        rmdir(it->path.c_str()); // only when empty: what another process put there stays
-        release_cleanup(it->cleanup);
-    }
-    folders_.clear();
+    for (Entry& entry : entries_)
+        if (entry.stream == nullptr && entry.state == Entry::State::Waiting) {
+            unlinkat(folders_[folders_[entry.folder].root].fd, entry.temp.c_str(), 0);
+            release_cleanup(entry.cleanup);
+            entry.cleanup = nullptr;
+            entry.state = Entry::State::Failed;
+        }
+    // The files put into this run's own folders go with them; what another
+    // process put there stays, and so does its folder.
+    for (auto it = folders_.rbegin(); it != folders_.rend(); ++it)
+        if (it->created) {
+            remove_folder_and_files(it->parent_fd, it->cleanup_path.c_str());
+            release_cleanup(it->cleanup);
+            it->cleanup = nullptr;
+            it->created = false;
+        }
 }
 
 } // namespace zandrel_inspect

@@ -2,29 +2,39 @@
 // the set appears whole or not at all.
 //
 //   OutputSet outputs;
+//   outputs.make_folder("out/p", error);                         // opened and locked for the run
 //   OutputFile* json = outputs.create("out/units.json", error, CommitOrder::Index);
 //   OutputFile* row = outputs.create("out/units.csv", error);   // written as units complete
+//   outputs.put("out/p/a.bin-ratio.png", bytes, error);          // a whole file, from any thread
 //   json->write(text); row->write(line);                        // from any thread
 //   if (!outputs.commit(error)) ...                             // one line naming the file
 //
 // What each kind of target gets:
 //   - A new name or an existing regular file is staged: the bytes go to a
 //     temporary file beside it (".zandrel-inspect-XXXXXX", short whatever
-//     the name's length), which commit() syncs and renames over it. An
-//     existing file keeps its permission bits; a symbolic link to a file
-//     stays a link and the file it leads to is replaced.
+//     the name's length), which is renamed over it. An existing file keeps
+//     its permission bits, a new one gets 0666 less the umask; a symbolic
+//     link to a file stays a link and the file it leads to is replaced.
 //   - An existing character device or FIFO is written through, as cp does
 //     (never replaced by a file); its bytes are held until commit().
 //   - "-" is standard output, held until commit() the same way.
 //   - A folder, a block device, a socket or a name given twice in one set is
 //     refused.
 //
+// Files written whole with put() hold no descriptor once put() returns, so
+// a lot of any size runs within a small limit of open files. One whose
+// folder the set created itself (nothing of anyone else's is in there) is
+// renamed into place at once, as soon as it is complete; any other waits,
+// closed, for commit().
+//
 // commit(), in this order:
-//   1. every staged file is flushed, synced and closed; any failure so far
-//      (a write, the sync, the close) removes every temporary file and every
-//      folder the set created, so nothing new is left;
-//   2. the staged files are renamed into place with the cleanup signals held
-//      (a Ctrl-C then takes effect after the last rename): CommitOrder::
+//   1. every streamed file is flushed, synced and closed, and so are the
+//      files put whole (each by put(), or a lot of them by one sync of
+//      their file system); any failure so far (a write, the
+//      sync, the close) removes every temporary file and every folder the
+//      set created with the files in it, so nothing new is left;
+//   2. the waiting files are renamed into place with the cleanup signals
+//      held (a Ctrl-C then takes effect after the last rename): CommitOrder::
 //      Content files in the order they were created, then CommitOrder::Index
 //      files, so a reader that sees a new index (the JSON document, an HTML
 //      report's front page) finds every file it names already in place. A
@@ -33,28 +43,39 @@
 //      same order; standard output is closed and the close checked, so a
 //      full disk behind it is an error too.
 //
-// Folders are created race-free: one that exists, or that another process
-// creates at the same moment, is used as it is and never removed. Folders
-// the set did create are removed again on failure, and on SIGINT, SIGTERM,
-// SIGHUP and SIGPIPE together with the temporary files (cleanup_registry.h);
-// install_cleanup_handlers() once at start.
+// Folders: each is opened once, the first time the set needs it, and every
+// file and folder below it is made relative to that descriptor, so a folder
+// renamed or replaced by a link while the run goes on does not redirect the
+// files. One that exists, or that another process creates at the same
+// moment, is used as it is and never removed; those the set did create are
+// removed again on failure, and on a signal together with the temporary
+// files (cleanup_registry.h); install_cleanup_handlers() once at start. A
+// folder named with make_folder() is locked for the life of the set: a
+// second run into it is refused instead of mixing its files with ours.
 //
-// Error texts are one line. Those of create() and make_folder() leave out
-// the path given (the caller names it first); those of commit() begin with
-// the path of the output that failed.
+// Error texts are one line. Those of create(), put() and make_folder() leave
+// out the path given (the caller names it first); those of commit() begin
+// with the path of the output that failed.
 //
-// Threads: create() and make_folder() may be called from several threads,
-// and OutputFile::write() too (each call lands whole, never interleaved with
-// another). commit() and discard() run once every writer is done.
+// Threads: create(), put() and make_folder() may be called from several
+// threads, and OutputFile::write() too (each call lands whole, never
+// interleaved with another). commit() and discard() run once every writer
+// is done.
 #ifndef ZANDREL_INSPECT_FILES_OUTPUT_SET_H
 #define ZANDREL_INSPECT_FILES_OUTPUT_SET_H
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstddef>
+#include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace zandrel_inspect {
@@ -62,6 +83,13 @@ namespace zandrel_inspect {
 struct CleanupEntry;
 
 enum class CommitOrder { Content, Index };
+
+// Where a file is: its device and inode, and the output's path.
+struct FileIdentity {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    std::string path;
+};
 
 class OutputFile {
 public:
@@ -92,17 +120,14 @@ private:
     Kind kind_ = Kind::Staged;
     CommitOrder order_ = CommitOrder::Content;
     std::string path_;
-    std::string target_; // where the bytes land: the path, or the file a link leads to
-    std::string temp_;   // staged files only
-    int fd_ = -1;        // staged files only, until commit
+    std::string device_;  // written through: the device node's path
+    FileIdentity device_id_;
+    int fd_ = -1;         // staged files only, until commit
+    int dir_ = -1;        // staged: the folder descriptor the temporary is relative to
+    std::string temp_;    // staged: the temporary, relative to dir_
     CleanupEntry* cleanup_ = nullptr;
     std::string pending_; // bytes not yet written; all of them for the other kinds
     std::string error_;   // first failure, one line without the path
-    // Identity of the place: the folder's device and inode and the name, or
-    // the device node's own device and inode.
-    dev_t place_dev_ = 0;
-    ino_t place_ino_ = 0;
-    std::string place_name_;
 };
 
 class OutputSet {
@@ -110,14 +135,24 @@ public:
     OutputSet() = default;
     OutputSet(const OutputSet&) = delete;
     OutputSet& operator=(const OutputSet&) = delete;
-    ~OutputSet() { discard(); }
+    ~OutputSet();
 
-    // An output file of the set, or null with the reason. The folder it
-    // goes to is created as make_folder() does.
+    // An output file of the set, written bit by bit, or null with the
+    // reason. The folder it goes to is created as make_folder() does.
     OutputFile* create(const std::string& path, std::string& error, CommitOrder order = CommitOrder::Content);
 
+    // A whole output file at once. False with the reason (the set has then
+    // failed: the caller gives up and discards it).
+    bool put(const std::string& path, const void* data, size_t size, std::string& error,
+             CommitOrder order = CommitOrder::Content);
+    bool put(const std::string& path, const std::string& bytes, std::string& error,
+             CommitOrder order = CommitOrder::Content)
+    {
+        return put(path, bytes.data(), bytes.size(), error, order);
+    }
+
     // Makes sure `path` is a folder this user can write in, creating it and
-    // its parents when missing.
+    // its parents when missing, and locks it for the life of the set.
     bool make_folder(const std::string& path, std::string& error);
 
     bool commit(std::string& error);
@@ -126,27 +161,64 @@ public:
     // was committed stays.
     void discard();
 
-    // The paths of the files commit() renames into place, in that order;
-    // devices, FIFOs and standard output are not listed.
-    std::vector<std::string> staged_paths();
+    // The paths of the files the set puts into place, in the order of
+    // commit(); devices, FIFOs and standard output are not listed.
+    std::vector<std::string> written_paths();
+
+    // The existing files that create() is to replace or write through.
+    std::vector<FileIdentity> replaced_files();
 
 private:
     struct Folder {
-        std::string path;
-        CleanupEntry* cleanup;
+        std::string key;      // the folder as the caller's paths spell it ("" for the working folder)
+        size_t root;          // the folder whose descriptor it is reached from
+        std::string relative; // its path below that folder, "" for the root itself
+        int fd = -1;          // roots only
+        bool created = false; // made by this set: empty of anything else's
+        dev_t dev = 0;        // the folder's own identity
+        ino_t ino = 0;
+        bool locked = false;
+        CleanupEntry* cleanup = nullptr;
+        int parent_fd = -1;            // what the cleanup path is relative to
+        std::string cleanup_path;
     };
-    bool make_folder_as(const std::string& path, bool named_by_caller, std::string& error);
-    bool stage(OutputFile& file, std::string& error);
-    bool is_taken(const OutputFile& file) const;
+    // A file of the set, in the order they were created.
+    struct Entry {
+        size_t folder = 0;
+        std::string name;
+        CommitOrder order = CommitOrder::Content;
+        enum class State { Pending, Placed, Waiting, Failed } state = State::Pending;
+        bool replaces = false;  // an existing file of that name is there
+        std::string temp;       // waiting: the temporary, relative to the root
+        CleanupEntry* cleanup = nullptr;
+        OutputFile* stream = nullptr; // created with create()
+    };
+
+    size_t folder_for(const std::string& key, bool named_by_caller, std::string& error);
+    size_t open_root(const std::string& key, int fd, std::string& error);
+    bool check_target(size_t folder, const std::string& name, bool& replaces, mode_t& mode, std::string& error);
+    bool reserve(const std::string& path, CommitOrder order, Entry*& entry, mode_t& mode, std::string& error);
+    bool make_temporary(int dir, const std::string& folder, int& fd, std::string& temp, CleanupEntry*& cleanup,
+                        std::string& error);
+    std::string below(const Folder& folder, const std::string& name) const;
+    std::string shown(const Entry& entry) const;
     bool finish_staged(std::string& error);
-    std::vector<OutputFile*> rename_order() const;
+    bool sync_whole_files();
+    std::vector<Entry*> rename_order();
     bool rename_all(std::string& error);
     bool write_through_all(std::string& error);
     void discard_locked();
 
     std::mutex mutex_;
-    std::vector<std::unique_ptr<OutputFile>> files_;
-    std::vector<Folder> folders_; // oldest first
+    std::vector<std::unique_ptr<OutputFile>> streams_;
+    std::deque<Entry> entries_;
+    std::deque<Folder> folders_; // oldest first
+    std::map<std::string, size_t> folder_by_key_;
+    // A name in a folder, whatever the spelling of the folder's path.
+    using Place = std::tuple<dev_t, ino_t, std::string>;
+    std::set<Place> taken_; // every file but those placed
+    std::vector<FileIdentity> replaced_;
+    std::atomic<size_t> whole_files_{0};
 };
 
 } // namespace zandrel_inspect

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 
+#include "text/message_text.h"
+
 namespace zandrel_inspect {
 
 namespace {
+
+// A unit's page is its name and this, beside the folder of its name.
 
 std::string plain_name(const std::string& input)
 {
@@ -12,9 +16,6 @@ std::string plain_name(const std::string& input)
         return "stdin";
     const size_t slash = input.find_last_of('/');
     std::string name = slash == std::string::npos ? input : input.substr(slash + 1);
-    for (char& c : name)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = '_';
     return name.empty() || name == "." || name == ".." ? "unit" : name;
 }
 
@@ -31,10 +32,20 @@ std::string cut(const std::string& name, size_t bytes)
 
 } // namespace
 
+std::string file_name_part(const std::string& text, size_t max_bytes)
+{
+    // A name that is UTF-8 throughout can be written in JSON and HTML as it is.
+    std::string name = with_stray_bytes_as(text, '_');
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '_';
+    return cut(name, max_bytes);
+}
+
 std::string UnitNamer::name(const std::string& input)
 {
-    const std::string plain = plain_name(input);
-    std::string chosen = cut(plain, max_bytes_);
+    const std::string plain = file_name_part(plain_name(input), max_bytes_);
+    std::string chosen = plain;
     for (unsigned n = 2; !used_.insert(chosen).second; ++n) {
         const std::string suffix = "-" + std::to_string(n);
         chosen = cut(plain, max_bytes_ - std::min(max_bytes_, suffix.size())) + suffix;

@@ -1,19 +1,18 @@
-// The per-unit detail files of --detail. Each is written whole to a
-// temporary file beside its name and renamed into place at once, so a file
-// is never seen half written; they appear one by one as the units complete.
-// They do not go through the run's OutputSet, which keeps a descriptor open
-// per file until its commit: a lot of 10^5 units would exhaust them. The
-// folder is made by the OutputSet, and a temporary file is removed on a
-// signal like the set's own.
+// The per-unit detail files of --detail: NNNNNN-STEM.json, the unit's place
+// in the lot and its file name without the extension. The files go through
+// the run's OutputSet like every output, each put whole as its unit
+// completes.
 #ifndef ZANDREL_INSPECT_REPORT_DETAIL_FILE_H
 #define ZANDREL_INSPECT_REPORT_DETAIL_FILE_H
 
+#include <cstddef>
 #include <string>
 
 namespace zandrel_inspect {
 
-// False with a one-line reason that begins with the path.
-bool write_detail_file(const std::string& path, const std::string& content, std::string& error);
+// The file name of the detail file of the index-th unit (from 0): control
+// characters become '_', and the stem is cut so that the name fits NAME_MAX.
+std::string detail_file_name(size_t index, const std::string& file);
 
 } // namespace zandrel_inspect
 

@@ -142,14 +142,6 @@ const char kScript[] = R"(<script>
 </script>
 )";
 
-std::string page_head(const std::string& title)
-{
-    // Nothing may be fetched: no network, no other origin.
-    return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-           "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src 'self'; "
-           "style-src 'unsafe-inline'; script-src 'unsafe-inline'\">\n<title>" +
-           html_escaped(title) + "</title>\n" + kStyle + "</head>\n<body>\n";
-}
 
 // A figure that is not a number is no figure (an autofocus word the
 // plug-in did not write, a ratio of two zeros): a dash, as the CSV leaves
@@ -225,6 +217,15 @@ std::string script_json(const nlohmann::ordered_json& value)
 
 } // namespace
 
+std::string page_head(const std::string& title)
+{
+    // Nothing may be fetched: no network, no other origin.
+    return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+           "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src 'self'; "
+           "style-src 'unsafe-inline'; script-src 'unsafe-inline'\">\n<title>" +
+           html_escaped(title) + "</title>\n" + kStyle + "</head>\n<body>\n";
+}
+
 const char* verdict_name(const UnitView& unit)
 {
     return unit_status_name(unit.verdict.status);
@@ -241,15 +242,16 @@ std::string unit_page_path(const UnitView& unit, size_t index)
 }
 
 std::string index_page(const LotView& lot, const std::vector<std::string>& lot_pictures, const std::string& title,
-                       const std::string& outliers)
+                       const std::string& links, const std::string& outliers)
 {
     std::string page;
-    write_index_page(lot, lot_pictures, title, outliers, [&page](const std::string& part) { page += part; });
+    write_index_page(lot, lot_pictures, title, links, outliers, [&page](const std::string& part) { page += part; });
     return page;
 }
 
 void write_index_page(const LotView& lot, const std::vector<std::string>& lot_pictures, const std::string& title,
-                      const std::string& outliers, const std::function<void(const std::string&)>& write)
+                      const std::string& links, const std::string& outliers,
+                      const std::function<void(const std::string&)>& write)
 {
     size_t count[3] = {0, 0, 0};
     size_t with_page = 0;
@@ -263,6 +265,7 @@ void write_index_page(const LotView& lot, const std::vector<std::string>& lot_pi
     h += format("<p class=\"counts\"><span class=\"pass\">%zu pass</span><span class=\"fail\">%zu fail</span>"
                 "<span class=\"error\">%zu error</span> of %zu units</p>\n",
                 count[0], count[1], count[2], lot.units.size());
+    h += links;
     if (with_page < lot.units.size())
         h += format("<p>%zu units have a page: every unit that does not pass%s.</p>\n", with_page,
                     count[0] > 0 && with_page > count[1] + count[2] ? ", and the first passing units" : "");

@@ -40,14 +40,20 @@ bool gets_unit_page(UnitStatus status, size_t index, std::optional<size_t> lot_u
 // "units/000/qorin.bin.html" (not URL-encoded).
 std::string unit_page_path(const UnitView& unit, size_t index);
 
+// The start of every page up to <body>: its title, the style, and a
+// policy that lets the page fetch nothing.
+std::string page_head(const std::string& title);
+
 // `lot_pictures` are HTML elements (inline SVG or <img>), shown in order;
+// `links` is markup placed under the counts (the process view's page);
 // `outliers` is a block shown first among the problems, when not empty.
 std::string index_page(const LotView& lot, const std::vector<std::string>& lot_pictures, const std::string& title,
-                       const std::string& outliers = "");
+                       const std::string& links = "", const std::string& outliers = "");
 // The same handed to `write` in parts, so that the page of 10^5 units is
 // never held whole.
 void write_index_page(const LotView& lot, const std::vector<std::string>& lot_pictures, const std::string& title,
-                      const std::string& outliers, const std::function<void(const std::string&)>& write);
+                      const std::string& links, const std::string& outliers,
+                      const std::function<void(const std::string&)>& write);
 
 // `pictures` are HTML elements (heatmap tables, inline SVG), shown in order.
 std::string unit_page(const LotView& lot, const UnitView& unit, const std::vector<std::string>& pictures);

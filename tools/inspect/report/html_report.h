@@ -13,6 +13,7 @@
 //                                  warnings, log lines and pictures: the
 //                                  heatmaps as tables (html_heatmap.h), the
 //                                  profile as inline SVG; about 100 kB
+//   DIR/process.html               the process view (html_process.h)
 //
 // NNN is the unit's position in the run divided by kUnitsPerFolder, so no
 // folder holds more than a few hundred entries however big the lot. Which

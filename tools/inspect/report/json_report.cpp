@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "report/json_names.h"
 #include "report/text_report.h"
 
 namespace zandrel_inspect {
@@ -254,7 +255,7 @@ ordered_json json_pictures(const std::vector<PictureInfo>& pictures)
 ordered_json json_lot_unit(const UnitResult& u, const std::vector<PictureInfo>& pictures)
 {
     ordered_json unit = u.report ? json_unit(*u.report, pictures) : ordered_json::object();
-    unit["file"] = u.file;
+    set_name(unit, "file", u.file);
     unit["verdict"] = unit_status_name(u.verdict.status);
     unit["failed_limits"] = ordered_json::array();
     for (const FailedLimit& f : u.verdict.failed)
@@ -266,8 +267,13 @@ ordered_json json_lot_unit(const UnitResult& u, const std::vector<PictureInfo>& 
 
 std::string json_document_begin(const std::string& plugin, const LimitsInForce& limits)
 {
-    return "{\n \"tool\": \"zandrel-inspect\",\n \"plugin\": " + dumped_at(ordered_json(plugin), 1) +
-           ",\n \"limits\": " + dumped_at(json_limits(limits), 1) + ",\n \"units\": [";
+    ordered_json head;
+    head["tool"] = "zandrel-inspect";
+    set_name(head, "plugin", plugin);
+    head["limits"] = json_limits(limits);
+    std::string text = dumped_at(head, 0);
+    text.erase(text.size() - 2); // the object's "\n}": the units follow
+    return text + ",\n \"units\": [";
 }
 
 std::string json_document_unit(const ordered_json& unit, bool first)

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "report/json_names.h"
+#include "text/csv_text.h"
 #include "unit/figures.h"
 
 namespace zandrel_inspect {
@@ -29,30 +31,6 @@ std::string failed_text(const UnitVerdict& verdict)
     return joined(texts);
 }
 
-// RFC 4180: a field with a comma, quote or line break is quoted, quotes doubled.
-std::string csv_field(const std::string& text)
-{
-    if (text.find_first_of(",\"\r\n") == std::string::npos)
-        return text;
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
-
-// Nine significant digits read back to the same float.
-std::string csv_number(double v)
-{
-    if (!std::isfinite(v))
-        return "";
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.9g", v);
-    return buf;
-}
-
 const char* const kFixedColumns[] = {"schema_version", "tool_version", "file",          "sha256",   "image_sha256",
                                      "duplicate_of",   "format",       "status",        "verdict",  "failed_limits",
                                      "error",          "warnings",     "maker_id",      "kind",     "items",
@@ -75,16 +53,16 @@ std::string csv_header()
 std::string csv_row(const UnitResult& u, const LimitsInForce& limits)
 {
     std::string out = std::to_string(kLotSchemaVersion) + "," + kToolVersion;
-    out += "," + csv_field(u.file);
+    out += "," + csv_file(u.file);
     out += "," + u.sha256;
     out += "," + u.image_sha256;
-    out += "," + csv_field(u.duplicate_of);
+    out += "," + csv_file(u.duplicate_of);
     out += "," + csv_field(u.format ? image_format_name(*u.format) : "");
     out += std::string(",") + (u.read ? "ok" : "error");
     out += std::string(",") + unit_status_name(u.verdict.status);
-    out += "," + csv_field(failed_text(u.verdict));
-    out += "," + csv_field(u.verdict.error);
-    out += "," + csv_field(joined(u.warnings));
+    out += "," + csv_text(failed_text(u.verdict));
+    out += "," + csv_text(u.verdict.error);
+    out += "," + csv_text(joined(u.warnings));
     out += "," + (u.read ? std::to_string(u.maker_id) : std::string());
     out += "," + (u.read ? std::string(kind_name(u.kind)) : std::string());
     out += "," + u.items;
@@ -100,7 +78,7 @@ std::string jsonl_row(const UnitResult& u, const LimitsInForce& limits)
     ordered_json j;
     j["schema_version"] = kLotSchemaVersion;
     j["tool_version"] = kToolVersion;
-    j["file"] = u.file;
+    set_name(j, "file", u.file);
     j["sha256"] = u.sha256.empty() ? ordered_json(nullptr) : ordered_json(u.sha256);
     j["image_sha256"] = u.image_sha256.empty() ? ordered_json(nullptr) : ordered_json(u.image_sha256);
     j["duplicate_of"] = u.duplicate_of.empty() ? ordered_json(nullptr) : ordered_json(u.duplicate_of);
@@ -117,8 +95,7 @@ std::string jsonl_row(const UnitResult& u, const LimitsInForce& limits)
     j["limits_sha256"] = limits.sha256;
     for (const auto& figure : u.verdict.figures)
         j[figure.first] = std::isfinite(figure.second) ? ordered_json(figure.second) : ordered_json(nullptr);
-    // Invalid UTF-8 in a file name is replaced rather than failing the row.
-    return j.dump(-1, ' ', false, ordered_json::error_handler_t::replace) + "\n";
+    return json_text(j, -1) + "\n";
 }
 
 std::string verdict_line(const UnitResult& u)

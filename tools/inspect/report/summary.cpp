@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "text/message_text.h"
 #include "text/text_format.h"
 #include "unit/figures.h"
 
@@ -174,7 +175,7 @@ std::string text_summary(const LotSummary& s, const LimitsInForce& limits)
     if (s.outliers().empty())
         out += "    none\n";
     for (const Outlier& o : s.outliers())
-        out += format("    %s: %s %s, maker median %s, MAD %s\n", o.file.c_str(), figure_name(o.figure).c_str(),
+        out += format("    %s: %s %s, maker median %s, MAD %s\n", shown_path(o.file).c_str(), figure_name(o.figure).c_str(),
                       number_text(o.value, 4).c_str(), number_text(o.median, 4).c_str(),
                       number_text(o.mad, 4).c_str());
     return out;

@@ -1,5 +1,6 @@
 #include "report/text_report.h"
 
+#include "text/message_text.h"
 #include "text/text_format.h"
 
 namespace zandrel_inspect {
@@ -173,7 +174,7 @@ std::string af_word_source(int word, module_kind kind)
 std::string text_report(const UnitReport& u)
 {
     Text out;
-    out.line("== " + u.file + " ==");
+    out.line("== " + shown_path(u.file) + " ==");
     out.line(format("image          %zu bytes, %s", u.image_bytes, image_format_name(u.format)));
     out.line(format("camera start   crc_flags 0x%02X, host actuator %s, mode %dx%d", u.settings.crc_flags,
                     quoted_or(u.settings.actuator, "(none)").c_str(), u.settings.width, u.settings.height));
