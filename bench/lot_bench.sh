@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The lot figures of zandrel-inspect: peak memory and wall time of a lot of
 # synthetic units against a small one, -j 1 against -j 2, the time per unit,
 # and the cost of --detail per unit. Uses the host preset's build.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Sourced by the lot benchmarks, after they set `out` (build/lot-bench)
 # and `make_lot` (zandrel-make-lot). lot N [--plant N,N,N]: a folder of N
 # synthetic units in ${out} (with the planted faults, in a folder of its

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The lot's speed: the time per unit with -j 1 (pinned to one CPU), -j 4,
 # 8 and every CPU against -j 1, and the default -j, each under perf stat
 # for the CPU time, futex calls and context switches; optionally beside an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Lens-shading inputs shared by the benchmarks: a smooth gain plane as a
 // lens gives one, and a tuning record plus EEPROM image that carry such
 // planes. The operation works in place (every call divides the golden

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The lens-shading path against the same job written with OpenCV, side by
 // side in one process on the same inputs:
 //

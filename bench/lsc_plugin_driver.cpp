@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Drives built plug-in files through dlopen, as the host loads them, for
 // the lens-shading measurements that compare two builds:
 //

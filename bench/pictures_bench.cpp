@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The tool's pictures: one unit's four heatmaps drawn and encoded as PNG on
 // one core, the PNG encodings the tool could choose from, and a lot's
 // pictures drawn on 1 and 2 threads. bench/pictures_vs_matplotlib.py runs

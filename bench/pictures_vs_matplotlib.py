@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: Apache-2.0
 """The unit-mesh heatmap drawn by the tool (cairo, bench/pictures_bench.cpp)
 and the same picture drawn with matplotlib (Agg), side by side.
 

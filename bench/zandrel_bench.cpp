@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Cost of the lens-shading path: one 17 x 13 plane rescaled to the 13 x 10
 // mesh of each sensor mode, and the whole calibration (eight plane rescales,
 // the golden division, the correction and renormalisation of the twelve

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Android's log library.
 #
 # With the Android NDK's toolchain file (ANDROID is set) the platform's own

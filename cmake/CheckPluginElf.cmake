@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Checks the built plug-in file with readelf (run as `cmake -P`):
 #   -DREADELF=... -DLIBRARY=... -DEXPECTED_EXPORTS=a;b;... -DEXPECTED_NEEDED=x;y;...
 #   [-DSANITIZED=ON]  a sanitizer build: its runtimes (and the C++ runtime

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The plug-in's exported names, read from its version script
 # (src/plugin/exports.map), the one place they are listed.
 #

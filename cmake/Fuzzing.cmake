@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Instrumentation for the libFuzzer targets (ZANDREL_BUILD_FUZZ, the fuzz
 # preset: clang, AddressSanitizer and UndefinedBehaviorSanitizer).
 #

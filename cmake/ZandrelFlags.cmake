@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Flags shared by every target.
 #
 # Floating point is part of the contract: the host and the ARM build must give
@@ -5,7 +6,12 @@
 # value-changing optimisation (-ffast-math and its parts) is ever enabled.
 
 # Android.bp repeats these for Soong (tests/plugin checks that it does).
-set(ZANDREL_COMMON_FLAGS -ffp-contract=off -fno-fast-math -Wall -Wextra -Wshadow)
+# They are the second line: the plug-in's sources hold the same semantics
+# whatever the options (src/common/float_semantics.h), and the
+# hostile-flags legs build it without them (ZANDREL_PLUGIN_FLOAT_FLAGS OFF,
+# src/CMakeLists.txt).
+set(ZANDREL_FLOAT_FLAGS -ffp-contract=off -fno-fast-math)
+set(ZANDREL_COMMON_FLAGS ${ZANDREL_FLOAT_FLAGS} -Wall -Wextra -Wshadow)
 add_compile_options(${ZANDREL_COMMON_FLAGS})
 
 # On 32-bit ARM no floating point goes through the NEON unit, which flushes
@@ -21,6 +27,19 @@ endif()
 if(ZANDREL_WERROR)
   add_compile_options(-Werror)
 endif()
+
+# The same bytes from any folder: no path of the source or build tree in the
+# debug information or in __FILE__ (the build tree's own prefix is named
+# last, so that GCC and clang both take it for the files below it), and
+# build-tree RUNPATHs relative to $ORIGIN (outside the tree, such as
+# Debian's liblog folder, they stay absolute, and are the same anywhere).
+# CMake pads a build-tree RUNPATH shorter than the installed one with empty
+# entries (each the current folder) to edit it in place at install time:
+# cmake/ZandrelInstall.cmake keeps every installed RUNPATH no longer than
+# the build tree's, and tests/package checks that no build-tree program has
+# an empty entry.
+add_compile_options("-ffile-prefix-map=${PROJECT_SOURCE_DIR}=." "-ffile-prefix-map=${PROJECT_BINARY_DIR}=.")
+set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
 
 if(ZANDREL_SANITIZE)
   add_compile_options(-fsanitize=${ZANDREL_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Included by the 32-bit ARM toolchain files after they set
 # ZANDREL_ARM_SYSROOT (Debian's cross sysroot, /usr/<triplet>): headers and
 # libraries come only from the sysroot, programs from the build machine, and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Cross build for the Android NDK's armeabi-v7a calling convention: floating
 # point values are passed in core registers (soft-float EABI) while the code
 # itself uses the VFP/NEON unit (-mfloat-abi=softfp). Debian's

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Cross build for the device's ABI: 32-bit ARM, hard-float EABI
 # (Debian's g++-arm-linux-gnueabihf). Test programs run under qemu-arm with
 # the cross sysroot's loader and libraries.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Cross build with clang instead of GCC: Debian's clang targeting
 # arm-linux-gnueabihf, with the GCC cross toolchain's sysroot, C and C++
 # runtime and binutils (g++-arm-linux-gnueabihf). ARMv7-A with NEON and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The input layout of fuzz_camera_start, in one place: the target decodes
 // it and fuzz_make_seeds writes its seeds with it.
 //

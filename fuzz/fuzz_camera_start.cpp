@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fuzz target: the host's camera start on hostile inputs.
 //
 // One input decides everything that the host decides: the EEPROM image, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fuzz target: the inspection tool's reader of EEPROM dumps, raw binary and
 // the text dumps (hex text, xxd, hexdump -C, od, i2cdump, Intel HEX,
 // S-records, C arrays; in UTF-8 or UTF-16), on any bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fuzz target: the mesh rescaler alone, with any output size and any
 // source plane.
 //

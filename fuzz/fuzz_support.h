@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Shared pieces of the fuzz targets: a reader over the input bytes, the
 // bookkeeping of which fields of a host record the operations so far may
 // have changed (over the host model's guarded memory), and the check that

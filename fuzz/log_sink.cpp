@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every line the plug-in logs goes to the Android log with priority 6 and
 // the tag "ovrada-sensor", with a format that begins "%s:%d " and ends with
 // a newline, and whose first two arguments are one of the plug-in's own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The fuzz targets' own __android_log_print: it checks the form of every
 // line the plug-in writes, keeps the line numbers of the last few and drops
 // the text.

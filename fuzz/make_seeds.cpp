@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Writes the hand-made seed inputs of the fuzz targets.
 //
 // The seeds start the fuzzers off on the paths that matter (each maker,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Replays inputs through a fuzz target without libFuzzer, so that any
 // compiler, and the 32-bit ARM build under qemu-arm, runs the same checks
 // over the committed corpus.

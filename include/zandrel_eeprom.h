@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * libovrada_zandrel_eeprom: the calibration plug-in's interface to the host.
  *

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * Positions of the calibration values in a camera module's EEPROM image.
  *

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Runs two builds of zandrel-inspect on the same inputs with every output
 # and compares what they wrote, byte for byte, but for two things that
 # differ between any two runs: the plug-in's path (each build loads its own)

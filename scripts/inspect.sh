@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the plug-in and zandrel-inspect (host preset, build/host), runs the
 # tool on the shipped sample EEPROM images and prints its report; the JSON
 # document and the heatmaps go to build/inspect-out/.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Lens-shading speed, the figures of the README:
 #   1. x86_64 (bench preset): ours beside OpenCV in one process
 #      (bench/lsc_opencv_bench), medians of 10 repetitions and how many times

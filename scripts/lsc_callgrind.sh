@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Instructions per call of the lens-shading operation (slot 5, 4208 x 3120)
 # and of one plane rescale, counted by valgrind's callgrind inside those
 # functions (their heap calls included) on the host preset's build

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The reliability stages: sanitizer builds of the test suite, valgrind's
 # heap profile of the lens-shading calibration, and the fuzzers.
 #

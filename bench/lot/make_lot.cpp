@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // zandrel-make-lot: writes a synthetic lot for the lot benchmark and the
 // process view, one raw image per unit from the tool's lens model (units
 // FIRST..FIRST+COUNT-1, seed = unit number, every third unit VELTA), the

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * Stand-in for the host camera library libovrada2_sensor_modules.
  *

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * Stand-in host library. The counters are atomic so that several threads
  * may run camera starts at once; the configured name is an atomic pointer,

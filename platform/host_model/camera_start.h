@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One camera start as the host plays it: the host's records filled with its
 // pattern (host_records.h), slots 0 and 1, then 3, 4 and 5 for the items
 // offered, then 8, through an operation table (the dlopen'd plug-in's or

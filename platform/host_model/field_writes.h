@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Which fields each operation may write, on each path: the one table that
 // the host model, the tests and the fuzzers check the plug-in's writes
 // against. Every byte of a host record outside these fields is the host's.

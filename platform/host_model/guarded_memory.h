@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one guarded-memory helper of the host model: a host record placed so
 // that a stray access by the plug-in shows.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host's records for one camera start, as the host model keeps them:
 // every byte set to the host's pattern before the host fills its fields,
 // the three small records between guards, the lens-shading record and the

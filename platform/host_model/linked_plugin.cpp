@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "linked_plugin.h"
 
 #include "lsc/lsc_internal.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The operations of the plug-in linked into the program (zandrel_static),
 // with its own preparation of the lens-shading working tables.
 #ifndef ZANDREL_HOST_MODEL_LINKED_PLUGIN_H

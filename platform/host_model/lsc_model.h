@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Synthetic but plausible calibration data: the EEPROM image of a module
 // fresh from the factory line, and the host's lens-shading tuning record.
 //

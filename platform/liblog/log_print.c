@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * Stand-in liblog: writes each line to standard error as logcat's brief
  * format shows it ("E/ovrada-sensor: text"). Test programs that need the

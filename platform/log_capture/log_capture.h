@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host's side of the log: every line the plug-in writes, captured in
 // order with its priority, tag and formatted text.
 //

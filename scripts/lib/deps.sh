@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Sourced by the scripts in scripts/: makes sure the Debian packages a script
 # needs are installed. As root it installs what is missing with apt-get; as
 # any other user it prints the exact install line and stops.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Sourced by the lens-shading measurement scripts: builds of the plug-in
 # with a preset's settings, of this tree (with bench/lsc_plugin_driver) and
 # of another revision (its sources exported with git archive), so that two

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Calibration data formatting (slot 1) and the autofocus hook (slot 3).
 #include "zandrel_eeprom.h"
 
@@ -5,6 +6,8 @@
 #include "common/fixed_point.h"
 #include "common/le_bytes.h"
 #include "common/log.h"
+
+ZANDREL_FLOAT_CODE_BEGIN
 
 namespace {
 
@@ -146,3 +149,5 @@ ZANDREL_EXPORT void zandrel_autofocus_calibration(calib_context* ctx)
         break;
     }
 }
+
+ZANDREL_FLOAT_CODE_END

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Calibration item selection (slot 0) and the golden-data source.
 #include "zandrel_eeprom.h"
 

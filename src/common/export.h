@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Marks the plug-in's exported definitions. Everything else is compiled
 // hidden, and the version script (src/plugin/exports.map) lists the same
 // names, so nothing else can leak out of the library.

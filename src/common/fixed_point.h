@@ -1,10 +1,15 @@
+// SPDX-License-Identifier: Apache-2.0
 // The EEPROM's fixed point: an unsigned integer with the scale 4095.
 #ifndef ZANDREL_COMMON_FIXED_POINT_H
 #define ZANDREL_COMMON_FIXED_POINT_H
 
 #include <stdint.h>
 
+#include "common/float_semantics.h"
+
 namespace zandrel {
+
+ZANDREL_FLOAT_CODE_BEGIN
 
 constexpr float kFixedPointOne = 4095.0f;
 
@@ -22,6 +27,8 @@ inline bool wb_value_valid(uint32_t value)
 {
     return value != 0x00000000u && value != 0xFFFFFFFFu;
 }
+
+ZANDREL_FLOAT_CODE_END
 
 } // namespace zandrel
 

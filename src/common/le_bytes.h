@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Little-endian values in byte arrays.
 //
 // The EEPROM image is a byte array from the module; values are assembled

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The plug-in's one way to log.
 //
 // Every line goes to __android_log_print with priority 6 (error) and the tag

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Lens-shading calibration (slot 5): the host's twelve rolloff tables are
 // multiplied, node by node and channel by channel, by the ratio of the
 // golden module's gain to this unit's gain on the sensor mode's 13 x 10
@@ -7,6 +8,7 @@
 #include <xmmintrin.h>
 #endif
 
+#include "common/float_semantics.h"
 #include "zandrel_eeprom.h"
 
 #include "common/export.h"
@@ -14,6 +16,12 @@
 #include "common/le_bytes.h"
 #include "common/log.h"
 #include "lsc/lsc_internal.h"
+
+ZANDREL_FLOAT_CODE_BEGIN
+
+// No product here is added to anything, so none can be fused
+// (common/float_semantics.h): they stay plain, and the host's vector unit
+// forms them four at a time.
 
 namespace {
 
@@ -100,9 +108,9 @@ float ordered_minimum(const rolloff_table& table)
 // the product lowers one lane's minimum.
 void correct_entry(float* entry, float ratio, float* lane)
 {
-    const float product = *entry * ratio;
-    *entry = product;
-    lower_minimum(lane, product);
+    const float p = *entry * ratio;
+    *entry = p;
+    lower_minimum(lane, p);
 }
 
 // Four consecutive entries, each lowering its own lane. SSE's minps keeps
@@ -113,9 +121,9 @@ void correct_entry(float* entry, float ratio, float* lane)
 void correct_four(float* entries, const float* ratio, float* lane)
 {
 #if defined(__SSE__)
-    const __m128 product = _mm_mul_ps(_mm_loadu_ps(entries), _mm_loadu_ps(ratio));
-    _mm_storeu_ps(entries, product);
-    _mm_storeu_ps(lane, _mm_min_ps(product, _mm_loadu_ps(lane)));
+    const __m128 products = _mm_mul_ps(_mm_loadu_ps(entries), _mm_loadu_ps(ratio));
+    _mm_storeu_ps(entries, products);
+    _mm_storeu_ps(lane, _mm_min_ps(products, _mm_loadu_ps(lane)));
 #else
     for (int l = 0; l < 4; ++l)
         correct_entry(entries + l, ratio[l], lane + l);
@@ -253,3 +261,5 @@ ZANDREL_EXPORT void zandrel_lensshading_calibration(calib_context* ctx)
         scale_to_minimum(table, correct_table(table, ratios));
     }
 }
+
+ZANDREL_FLOAT_CODE_END

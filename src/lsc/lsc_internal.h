@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Lens-shading functions internal to the library.
 //
 // Not exported: the shared library hides them, and tests reach them by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Rolloff mesh rescaling: one 17 x 13 gain plane of the full pixel array to
 // the 13 x 10 mesh of the sensor mode in use.
 //
@@ -25,11 +26,17 @@
 #include <math.h>
 #include <stdlib.h>
 
+#include "common/float_semantics.h"
 #include "zandrel_eeprom.h"
 
 #include "common/export.h"
 #include "common/log.h"
 #include "lsc/lsc_internal.h"
+
+ZANDREL_FLOAT_CODE_BEGIN
+
+using zandrel::product;
+using zandrel::twice;
 
 namespace {
 
@@ -200,17 +207,19 @@ namespace {
 // the nodes before the cell, at its start, at its end and after it. The
 // polynomials are evaluated in double from t, t^2 rounded to single and
 // t^3 = t * (t^2) in double, then each weight is rounded to single. At
-// t = 0 they are exactly 0, 1, 0, 0; at t = 1 exactly 0, 0, 1, 0.
+// t = 0 they are exactly 0, 1, 0, 0; at t = 1 exactly 0, 0, 1, 0. Every
+// product is a zandrel::product, rounded before anything is added to it
+// (common/float_semantics.h).
 zandrel_cubic_weights catmull_rom_weights(float t)
 {
     const double x = t;
-    const double x2 = static_cast<double>(t * t); // product in single precision
-    const double x3 = x * x2;
+    const double x2 = static_cast<double>(product(t, t)); // product in single precision
+    const double x3 = product(x, x2);
     zandrel_cubic_weights cw;
-    cw.w[0] = static_cast<float>((((x2 + x2) - x3) - x) * 0.5);
-    cw.w[1] = static_cast<float>(((3.0 * x3 - 5.0 * x2) + 2.0) * 0.5);
-    cw.w[2] = static_cast<float>(((4.0 * x2 - 3.0 * x3) + x) * 0.5);
-    cw.w[3] = static_cast<float>((x3 - x2) * 0.5);
+    cw.w[0] = static_cast<float>(product((twice(x2) - x3) - x, 0.5));
+    cw.w[1] = static_cast<float>(product((product(3.0, x3) - product(5.0, x2)) + 2.0, 0.5));
+    cw.w[2] = static_cast<float>(product((product(4.0, x2) - product(3.0, x3)) + x, 0.5));
+    cw.w[3] = static_cast<float>(product(x3 - x2, 0.5));
     return cw;
 }
 
@@ -218,17 +227,17 @@ zandrel_cubic_weights catmull_rom_weights(float t)
 // precision, left to right, every product rounded before it is added.
 float weighted_sum4(const zandrel_cubic_weights& cw, const float* v, int stride)
 {
-    float sum = cw.w[0] * v[0];
-    sum = sum + cw.w[1] * v[stride];
-    sum = sum + cw.w[2] * v[2 * stride];
-    sum = sum + cw.w[3] * v[3 * stride];
+    float sum = product(cw.w[0], v[0]);
+    sum = sum + product(cw.w[1], v[stride]);
+    sum = sum + product(cw.w[2], v[2 * stride]);
+    sum = sum + product(cw.w[3], v[3 * stride]);
     return sum;
 }
 
 // 2a - b as the host computes it, (a + a) - b in single precision.
 float extrapolate(float a, float b)
 {
-    return (a + a) - b;
+    return twice(a) - b;
 }
 
 // The grid is kept row by row, as the source is (G[q][g] at 19 q + g): it
@@ -280,9 +289,9 @@ float interpolate_bilinear(const float* grid, zandrel_grid_cell row, zandrel_gri
     const float* lower_row = upper_row + kGridColumns;              // the next row
     const float sx = 1.0f - col.t;
     const float sy = 1.0f - row.t;
-    const float upper = col.t * upper_row[1] + sx * upper_row[0];
-    const float lower = col.t * lower_row[1] + sx * lower_row[0];
-    return row.t * lower + sy * upper;
+    const float upper = product(col.t, upper_row[1]) + product(sx, upper_row[0]);
+    const float lower = product(col.t, lower_row[1]) + product(sx, lower_row[0]);
+    return product(row.t, lower) + product(sy, upper);
 }
 
 // The 130 nodes into dst[13 i + j]. The outer ring (i = 0, 9, j = 0, 12) is
@@ -400,3 +409,5 @@ ZANDREL_EXPORT void mesh_rolloff_V4_ScaleMesh_latest(const float* src, float* ds
     // The host's signature has no result; a failure shows only in the log.
     (void)zandrel_rescale_plane(src, dst, width, height);
 }
+
+ZANDREL_FLOAT_CODE_END

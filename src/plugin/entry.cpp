@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Entry point and operation table.
 #include "zandrel_eeprom.h"
 

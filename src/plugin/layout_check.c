@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * The host reads these records by byte position: on every 32-bit build each
  * field must lie exactly where the host expects it. Compiled as C, so it also

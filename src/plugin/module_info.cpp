@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Module identification and the actuator-name operation.
 #include <string.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Calibration data formatting and the autofocus hook.
 #include <cmath>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Calibration item selection: the four flags, af_module_id and the exact
 // sequence of log lines on every path.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every byte of the host's records outside the plug-in's fields keeps what
 // the host left there, whatever the sequence of operations.
 #include "field_writes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One camera start through the linked plug-in: every operation keeps to the
 // fields the host model's table gives it on its path, and the table is not
 // looser than what the plug-in does.

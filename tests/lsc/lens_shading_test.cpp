@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The whole lens-shading calibration on a tuning record that ends where an
 // unmapped page begins and an EEPROM image of exactly 4288 bytes: hand-worked
 // ratio meshes (1, 0.5, +inf, NaN, 0), the bytes it must leave alone, a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "lsc_support.h"
 
 #include "field_writes.h"

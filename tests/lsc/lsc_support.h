@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Helpers for the lens-shading tests: float bits, a plane with guard
 // entries, and a lens-shading tuning record in the host model's guarded
 // memory, flush against an inaccessible page.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Placement of the 13 x 10 mode mesh on the padded grid: block sizes,
 // excess, steps and start values per sensor mode, the cell and fraction of
 // each node, and the clamping of sizes whose nodes would leave the grid.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The exported rescaler's numbers: sizes that must give the same bits,
 // planes whose result is known in closed form (ones, the column and row
 // index), which grid nodes a size reads, what it writes, and sizes far

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Renormalisation of one rolloff table through the exported function: one
 // minimum over entries 0 to 129 of the four planes, starting at 1.0, found
 // with an ordered strict comparison in the order entry by entry, planes 0,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The rescaler's one scratch block: its size, its release, and what happens
 // when it cannot be had. The program is linked with --wrap=malloc and
 // --wrap=free, so every malloc and free in the plug-in's objects comes here;

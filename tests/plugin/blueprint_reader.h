@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A reader of Soong's Android.bp files, enough for the comparison with the
 // CMake build: modules ("type { name: value, ... }") whose values are
 // strings, booleans, integers, lists and maps, with // and /* */ comments and

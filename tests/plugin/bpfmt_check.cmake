@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Fails unless `bpfmt -d FILE` prints nothing (run as `cmake -P`):
 #   -DBPFMT=... -DFILE=...
 if(NOT BPFMT)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # zandrel_describe_plugin_build(FILE)
 # Writes what the CMake build compiles and links the plug-in with, one
 # "key value" line per item, in the terms of Android.bp's properties, for

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /* The public headers are plain C: this file compiles them as strict C99. */
 #include "zandrel_eeprom.h"
 

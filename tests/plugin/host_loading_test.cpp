@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The plug-in as the host reaches it: loaded with dlopen, entered through
 // zandrel_eeprom_open_lib, called only through the table's slots. This
 // program does not link the plug-in; it links only the host stand-in, which

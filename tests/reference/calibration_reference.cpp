@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Module identification, item selection and formatting, from the
 // description: which maker, which items, which words and ratios, which lines.
 #include "reference.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The rescaler, the renormalisation and the lens-shading calibration, from
 // the description, with the precision of every step as described:
 // coordinates and cubic weights in double, rounded to single; gains in

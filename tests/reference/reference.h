@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The plug-in's behaviour written out plainly from its description, for the
 // tests and the fuzzers to check the plug-in against. It shares no code
 // with the plug-in but the public headers: a rule coded twice the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Camera starts on several host threads at once. The plug-in keeps no state
 // and takes no lock, so threads that each own their records must leave
 // exactly the bytes that one thread alone leaves, and print the same lines.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The log capture's per-thread scope: while a ThreadLogScope lives, the lines
 // its thread logs are its own, and other threads' lines never reach it; a
 // thread without one still logs to the global list.

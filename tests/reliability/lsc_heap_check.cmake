@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Heap profile of the lens-shading calibration, counted by valgrind's
 # memcheck: the program runs CALIBRATIONS calibrations, then none; the
 # difference must be exactly eight 1140-byte blocks per calibration, all

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs the lens-shading calibration N times (N from the command line, 0 for
 // the baseline run) through slot 5 of the operation table, on records in
 // static storage, so that the only heap blocks that differ between N and 0

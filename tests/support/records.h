@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Host-side records for tests: an EEPROM image builder, records surrounded
 // by guard bytes (the host model's), and a fixture that resets the host
 // stand-in.

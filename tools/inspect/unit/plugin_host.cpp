@@ -100,25 +100,23 @@ std::string actuator_variable(const char* const* variable, const char* otherwise
 
 std::string default_plugin_path()
 {
-    // ZANDREL_INSPECT_PLUGIN_NAME is the plug-in's file name,
-    // ZANDREL_INSPECT_PLUGIN_RELATIVE its folder relative to the tool's in
-    // the build tree ("../../src") and ZANDREL_INSPECT_PLUGIN_INSTALLED in an
-    // installed tree ("../lib/zandrel-eeprom/host"): the relative candidates
-    // keep working when either tree is moved, the absolute path when only
-    // the built tool is.
-    static const char kName[] = ZANDREL_INSPECT_PLUGIN_NAME;
+    // ZANDREL_INSPECT_PLUGIN_NAME is the plug-in's file name and
+    // ZANDREL_INSPECT_PLUGIN_INSTALLED its folder relative to the tool's
+    // ("../lib/<triplet>/zandrel-eeprom/host"): the installed tree's, which
+    // the build tree mirrors beside the built tool. That one place, and no
+    // other: an installed tool never reaches for a file of some build tree,
+    // and no build path is compiled in. Either tree keeps working when it is
+    // moved. Without /proc the relative name is the answer, and the open
+    // fails with it.
+    static const char kRelative[] = ZANDREL_INSPECT_PLUGIN_INSTALLED "/" ZANDREL_INSPECT_PLUGIN_NAME;
     char exe[4096];
     const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n > 0) {
-        exe[n] = '\0';
-        std::string dir(exe);
-        dir.erase(dir.find_last_of('/') + 1);
-        for (const std::string& candidate : {dir + kName, dir + ZANDREL_INSPECT_PLUGIN_RELATIVE + "/" + kName,
-                                             dir + ZANDREL_INSPECT_PLUGIN_INSTALLED + "/" + kName})
-            if (is_regular_file(candidate))
-                return candidate;
-    }
-    return ZANDREL_INSPECT_BUILT_PLUGIN;
+    if (n <= 0)
+        return kRelative;
+    exe[n] = '\0';
+    std::string dir(exe);
+    dir.erase(dir.find_last_of('/') + 1);
+    return dir + kRelative;
 }
 
 DecidedBy decided_by(const zandrel_host::CameraStartResult& start)

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * Stand-in for Android's <android/log.h>, for builds where the platform's
  * liblog is not at hand (the ARM leg, hosts without android-liblog-dev).
