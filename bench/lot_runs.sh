@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Sourced by the lot benchmarks from the source tree's top: the host build
 # of the tool and of zandrel-make-lot brought up to date; `tool`,
 # `make_lot` and `out` (build/lot-bench) set; lot() (lot_folder.sh) and one

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The lot outputs at scale: peak resident memory and wall time of --json,
 # --html and --png for lots of 10^3, 10^4 and 10^5 synthetic units (three
 # of them planted faults), the size of the report per unit that has a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How fast the lot report's index opens and answers in Debian's Chromium
 // (headless, through playwright-core from tests/tools/html): the page's
 // load (navigation to the load event, the table drawn), a sort by a number
