@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The process view on lots of known truth at 10^4 units (or UNITS): a
 # stable lot, a step of 3 % in R/G at 60 % of the lot, the spread of R/G
 # doubled (against a stable reference lot of other seeds), the spread

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The process view's statistics on a lot of N units of 38 figures, two
 // makers and a two-station grouping column: the time of capability, run
 // charts with both drift rules, yield and the station comparison, and what
