@@ -10,37 +10,19 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 units=${1:-100000}
-tool=build/host/tools/inspect/zandrel-inspect
-make_lot=build/host/bench/lot/zandrel-make-lot
-cmake --preset host >/dev/null
-cmake --build --preset host -j 4 --target zandrel-inspect zandrel-make-lot >/dev/null
-out=build/lot-bench
-mkdir -p "${out}"
-
-# shellcheck source=bench/lot_folder.sh
-source bench/lot_folder.sh
+# shellcheck source=bench/lot_runs.sh
+source bench/lot_runs.sh
 
 # run LABEL N ARGS...: one run, printing peak resident memory and wall time.
 run() {
   local label=$1 n=$2
   shift 2
-  local dir
-  dir=$(lot "${n}")
-  rm -rf "${out}/run" && mkdir -p "${out}/run"
-  # Read the lot once first, so that every run finds it in the page cache
-  # and -j 1 and -j 2 compare computing, not the disk.
-  xargs -a "${dir}.list" cat >/dev/null
-  local status=0
-  /usr/bin/time -f "%M %e" -o "${out}/time.txt" \
-    "${tool}" --report summary --files-from "${dir}.list" "$@" >"${out}/run/stdout.txt" 2>"${out}/run/stderr.txt" || status=$?
+  timed_run "$(lot "${n}")" --report summary "$@"
   if [[ ${status} -ne 0 && ${status} -ne 3 ]]; then
     echo "${label}: exit status ${status}" >&2
-    cat "${out}/run/stderr.txt" >&2
+    cat "${out}/stderr.txt" >&2
     exit 1
   fi
-  read -r kb seconds <"${out}/time.txt"
-  local bytes
-  bytes=$(du -sb "${out}/run" | cut -f1)
   awk -v l="${label}" -v n="${n}" -v kb="${kb}" -v s="${seconds}" -v b="${bytes}" \
     'BEGIN { printf "%-34s %8d units  %8.1f MB peak  %8.2f s  %7.3f ms/unit  %9.0f output bytes/unit\n", l, n, kb / 1024, s, 1000 * s / n, b / n }'
 }

@@ -98,11 +98,12 @@ bool append_changed_runs(const uint8_t* now, const uint8_t* before, size_t from,
     return found;
 }
 
-// The host model cannot go on without its records; a test or tool that
-// runs out of address space has nothing sensible left to report.
+// The host model cannot go on without its records: as any allocation that
+// fails, so that the tool ends with its one line and leaves nothing behind
+// instead of an abort that leaves its temporary files.
 [[noreturn]] void out_of_memory()
 {
-    std::abort();
+    throw std::bad_alloc();
 }
 
 } // namespace

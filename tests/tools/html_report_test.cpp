@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <optional>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -75,6 +76,16 @@ UnitView unit(const char* name, UnitStatus status, double wb_ratio1, const char*
     if (status == UnitStatus::Error)
         u.verdict.error = "image is 100 bytes long (raw binary); it must hold at least 4288 bytes";
     return u;
+}
+
+// The rows of the index's table, as the page embeds them.
+json embedded_rows(const std::string& page)
+{
+    const size_t begin = page.find("<script type=\"application/json\" id=\"unit-data\">");
+    if (begin == std::string::npos)
+        return json();
+    const size_t start = page.find('>', begin) + 1, end = page.find("</script>", start);
+    return json::parse(page.substr(start, end - start));
 }
 
 // A lot of every verdict, a unit whose figure is not finite, and a plot.
@@ -174,16 +185,28 @@ TEST(HtmlReport, ToolReportOpensOfflineWithItsPicturesInChromium)
     EXPECT_EQ(index["filtered"]["fail"], json({"fail"}));
     EXPECT_EQ(index["searched"], json({"velta.bin"}));
 
-    // The unit's page, in its units/NNN folder, and its five pictures.
+    // The lot's pictures: inline SVG, or PNG files that load.
+    EXPECT_GE(index["svgs"].size() + index["images"].size(), 3u);
+    for (const json& image : index["images"]) {
+        SCOPED_TRACE(image["src"].get<std::string>());
+        EXPECT_TRUE(image["loaded"].get<bool>());
+    }
+
+    // The unit's page, in its units/NNN folder: four heatmaps of four
+    // panels (17 x 13 meshes, 13 x 10 ratio and table) and the profile.
     const json page = open_in_chromium(dir.file("report/units/000/velta.bin.html"), screenshot_path("unit-page.png"));
     EXPECT_EQ(page["consoleErrors"], json::array());
     EXPECT_EQ(page["requests"], json::array());
-    ASSERT_EQ(page["images"].size(), 5u);
-    for (const json& image : page["images"]) {
-        SCOPED_TRACE(image["src"].get<std::string>());
-        EXPECT_TRUE(image["loaded"].get<bool>());
-        EXPECT_EQ(image["src"].get<std::string>().rfind("velta.bin/", 0), 0u);
+    EXPECT_EQ(page["images"], json::array());
+    ASSERT_EQ(page["heatmaps"].size(), 4u);
+    static const int kCells[] = {221, 221, 130, 130};
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(page["heatmaps"][i]["panels"], json({kCells[i], kCells[i], kCells[i], kCells[i]}));
+        EXPECT_NE(page["heatmaps"][i]["firstCell"], "rgba(0, 0, 0, 0)"); // coloured
     }
+    ASSERT_EQ(page["svgs"].size(), 1u);
+    EXPECT_GT(page["svgs"][0]["width"].get<double>(), 100.0);
 }
 
 TEST(HtmlPages, UnitsGoInFoldersOfAHundred)
@@ -201,34 +224,82 @@ TEST(HtmlPages, UnitsGoInFoldersOfAHundred)
     }
 }
 
-TEST(HtmlPages, BigLotsLinkPagesOnlyForUnitsThatDoNotPass)
+TEST(HtmlPages, EveryUnitThatDoesNotPassHasAPageAtAnySize)
 {
     static const struct {
         const char* name;
-        size_t units;
-        size_t links; // units 0, 1 and 2 fail, error and fail; the rest pass
-    } kCases[] = {{"at the limit: every unit", kAllPagesLimit, kAllPagesLimit},
-                  {"one more: only fail and error", kAllPagesLimit + 1, 3}};
+        UnitStatus status;
+        size_t index;
+        std::optional<size_t> units;
+        bool page;
+    } kCases[] = {
+        {"a pass, lot at the limit", UnitStatus::Pass, 0, kAllPagesLimit, true},
+        {"a pass, lot one more", UnitStatus::Pass, 0, kAllPagesLimit + 1, false},
+        {"a fail, lot of 10^5", UnitStatus::Fail, 99999, 100000, true},
+        {"an error, lot of 10^5", UnitStatus::Error, 5, 100000, true},
+        {"a pass, size unknown, among the first", UnitStatus::Pass, kAllPagesLimit - 1, {}, true},
+        {"a pass, size unknown, after them", UnitStatus::Pass, kAllPagesLimit, {}, false},
+        {"a fail, size unknown, after them", UnitStatus::Fail, kAllPagesLimit * 3, {}, true},
+    };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        LotView lot;
-        lot.figures = {{"wb_ratio1", "ratio", {}, {}, true}};
-        for (size_t i = 0; i < c.units; ++i)
-            lot.units.push_back(unit(("u" + std::to_string(i)).c_str(),
-                                     i == 1 ? UnitStatus::Error : i == 0 || i == 2 ? UnitStatus::Fail : UnitStatus::Pass, 1.0,
-                                     "QORIN"));
-        size_t with_page = 0;
-        for (const UnitView& u : lot.units)
-            with_page += has_unit_page(lot, u);
-        EXPECT_EQ(with_page, c.links);
-        const std::string page = index_page(lot, {}, "lot");
-        size_t links = 0, rows = 0;
-        for (size_t at = 0; (at = page.find("<td><a href=\"units/", at)) != std::string::npos; ++at)
-            ++links;
-        for (size_t at = 0; (at = page.find("<tr class=", at)) != std::string::npos; ++at)
-            ++rows;
-        EXPECT_EQ(links, c.links);
-        EXPECT_EQ(rows, c.units); // every unit keeps its row
+        EXPECT_EQ(gets_unit_page(c.status, c.index, c.units), c.page);
+    }
+}
+
+// The table's rows are JSON in the page: every unit keeps its row, a link
+// where it has a page, and no name can end the script element.
+TEST(HtmlPages, IndexEmbedsEveryUnitsRowAndLinksOnlyPages)
+{
+    LotView lot;
+    lot.figures = {{"wb_ratio1", "ratio", {}, {}, true}, {"af_word6", "", {}, {}, false}};
+    for (size_t i = 0; i < 250; ++i) {
+        UnitView u = unit(("u" + std::to_string(i) + ".bin").c_str(), i % 50 == 1 ? UnitStatus::Fail : UnitStatus::Pass,
+                          1.0, "QORIN");
+        if (i % 4 == 1)
+            u.page = unit_page_path(u, i);
+        lot.units.push_back(u);
+    }
+    // A reason may quote anything.
+    lot.units[7].verdict.status = UnitStatus::Error;
+    lot.units[7].verdict.error = "cannot read </script><b>x";
+    const std::string page = index_page(lot, {}, "lot");
+    const json rows = embedded_rows(page);
+    ASSERT_EQ(rows.size(), lot.units.size());
+    for (size_t i = 0; i < lot.units.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i][1] != "", i % 4 == 1);
+        EXPECT_EQ(rows[i][2], verdict_name(lot.units[i]));
+        EXPECT_EQ(rows[i].size(), 6u); // the key figure only
+    }
+    EXPECT_EQ(rows[7][3], "cannot read </script><b>x");
+    EXPECT_EQ(rows[1][1], "units/000/u1.bin.html");
+    // The failing units are listed among the problems, with their pages.
+    const size_t problems = page.find("<div id=\"problems\">");
+    ASSERT_NE(problems, std::string::npos);
+    EXPECT_NE(page.find("<a href=\"units/000/u1.bin.html\">u1.bin</a>", problems), std::string::npos);
+    EXPECT_NE(page.find(">u51.bin</td>", problems), std::string::npos); // no page, no link
+    EXPECT_NE(page.find("cannot read &lt;/script&gt;", problems), std::string::npos);
+}
+
+TEST(HtmlPages, UnitsAloneInTheLotByNameShowOnlyTheirName)
+{
+    static const struct {
+        const char* name;
+        std::vector<std::string> files;
+        std::vector<std::string> shown;
+    } kCases[] = {
+        {"names apart", {"lot/a/u1.bin", "lot/b/u2.bin"}, {"u1.bin", "u2.bin"}},
+        {"one name in two folders", {"lot/001/u1.bin", "lot/002/u1.bin", "lot/002/u2.bin"},
+         {"001/u1.bin", "002/u1.bin", "u2.bin"}},
+        {"folders alike deeper", {"x/a/001/u.bin", "y/a/001/u.bin", "y/b/001/u.bin"},
+         {"x/a/001/u.bin", "y/a/001/u.bin", "b/001/u.bin"}},
+        {"one without a folder", {"u.bin", "d/u.bin"}, {"u.bin", "d/u.bin"}},
+        {"the same path twice: all of it", {"d/u.bin", "d/u.bin"}, {"d/u.bin", "d/u.bin"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(shown_names(c.files), c.shown);
     }
 }
 
@@ -239,11 +310,12 @@ TEST(HtmlPages, FigureThatIsNoNumberIsADash)
     UnitView u = unit("u1.bin", UnitStatus::Pass, INFINITY, "QORIN");
     u.figures.push_back(NAN); // a word the plug-in did not write
     lot.units = {u};
-    for (const std::string& page : {index_page(lot, {}, "lot"), unit_page(lot, u, {})}) {
-        EXPECT_EQ(page.find(">nan<"), std::string::npos);
-        EXPECT_NE(page.find(">\u2014<"), std::string::npos);
-        EXPECT_NE(page.find(">inf<"), std::string::npos);
-    }
+    const std::string page = unit_page(lot, u, {});
+    EXPECT_EQ(page.find(">nan<"), std::string::npos);
+    EXPECT_NE(page.find(">\u2014<"), std::string::npos);
+    EXPECT_NE(page.find(">inf<"), std::string::npos);
+    // The index's rows hold the same texts.
+    EXPECT_EQ(embedded_rows(index_page(lot, {}, "lot")), json::parse(R"([["u1.bin","","pass","","QORIN","inf","\u2014"]])"));
 }
 
 TEST(HtmlText, EscapesAndEncodes)

@@ -101,6 +101,7 @@ void copy_sample(const TempDir& dir, const char* name)
 
 const std::vector<std::string> kTwelveImages(12, "#/qorin.bin");
 const std::vector<std::string> kManyImages(300, "#/qorin.bin");
+const std::vector<std::string> kManyMoreImages(1200, "#/qorin.bin");
 
 // Every file below the folder has these permission bits, every folder the
 // same with the search bits.
@@ -394,8 +395,10 @@ const FaultCase kFaults[] = {
     {"JSON over the file size limit is one line, not a silent end", "17.10", nothing_to_arrange,
      {"--json", "@/u.json", "#/qorin.bin"}, How::FileSizeLimit, 0, 1, "@/u.json: cannot write: File too large",
      [](const TempDir& dir, const ToolRun&) { EXPECT_EQ(dir.contents(), std::vector<std::string>{}); }},
+    // The lot's outputs stream, so memory runs out only where a whole
+    // document is held: JSON on standard output, 490 kB a unit.
     {"memory running out is one line, nothing left", "17.7", memory_limit_applies,
-     with({"--report", "none", "-j", "2", "--json", "@/out/u.json", "--png", "@/out/p"}, kManyImages),
+     with({"--report", "none", "-j", "2", "--json", "-", "--png", "@/out/p"}, kManyMoreImages),
      How::LittleMemory, 0, 1, "zandrel-inspect: out of memory",
      [](const TempDir& dir, const ToolRun&) { EXPECT_EQ(dir.contents(), std::vector<std::string>{}); }},
     {"units a.bin and a.bin.html both get their pages", "17.11",
@@ -407,7 +410,7 @@ const FaultCase kFaults[] = {
      {"--html", "@/h", "@/a.bin", "@/a.bin.html"}, How::Once, 0, 0, "",
      [](const TempDir& dir, const ToolRun&) {
          EXPECT_TRUE(has_file(dir, "h/units/000/a.bin.html"));
-         EXPECT_TRUE(has_file(dir, "h/units/000/a.bin.html-2.html"));
+         EXPECT_TRUE(has_file(dir, "h/units/000/a.bin.html.html"));
      }},
     {"a detail name holds no newline or escape", "17.11",
      [](const TempDir& dir) {

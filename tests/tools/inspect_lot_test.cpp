@@ -836,6 +836,55 @@ TEST(InspectLot, LimitsFileNamesTheChannelsOfThePictures)
     }
 }
 
+// The lot's outputs are written unit by unit: the JSON document still
+// reads as one, in input order, with the summary and the lot's pictures;
+// the ratio spread is of the passing units alone (a failing unit is far
+// off by its nature).
+TEST(InspectLot, StreamedDocumentAndLotPicturesOfThePassingUnits)
+{
+    TempDir dir;
+    write_text(dir.file("limits.toml"), "[figures.wb_ratio1]\nmax = 0.578\nreason = \"between the samples\"\n");
+    write_bytes(dir.file("short.bin"), std::vector<uint8_t>(100, 0));
+    const ToolRun run = run_tool({"--limits", dir.file("limits.toml"), "--report", "none", "-j", "3", "--svg",
+                                  dir.file("svg"), "--json", dir.file("lot.json"), sample_path("qorin.bin"),
+                                  sample_path("velta.bin"), dir.file("short.bin"), sample_path("qorin.bin")});
+    ASSERT_EQ(run.status, 1) << run.err;
+    const json doc = json::parse(text_of(read_bytes(dir.file("lot.json"))));
+    ASSERT_EQ(doc["units"].size(), 4u);
+    static const struct {
+        const char* file;
+        const char* verdict;
+        size_t pictures;
+    } kUnits[] = {{"qorin.bin", "pass", 5}, {"velta.bin", "fail", 5}, {"short.bin", "error", 0}, {"qorin.bin", "pass", 5}};
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const std::string file = doc["units"][i]["file"];
+        EXPECT_EQ(file.substr(file.find_last_of('/') + 1), kUnits[i].file);
+        EXPECT_EQ(doc["units"][i]["verdict"], kUnits[i].verdict);
+        EXPECT_EQ(doc["units"][i].value("pictures", json::array()).size(), kUnits[i].pictures);
+    }
+    // The second qorin.bin has pictures of its own, and says whose image it repeats.
+    EXPECT_EQ(doc["units"][3]["pictures"][0]["file"], dir.file("svg/qorin.bin-2-unit-mesh.svg"));
+    EXPECT_NE(doc["units"][3]["warnings"].dump().find("the same EEPROM image as"), std::string::npos);
+    EXPECT_EQ(doc["units"][0]["warnings"].dump().find("the same EEPROM image as"), std::string::npos);
+    EXPECT_EQ(doc["summary"]["units"], 4);
+    ASSERT_FALSE(doc["lot_pictures"].empty());
+    for (const json& p : doc["lot_pictures"])
+        EXPECT_EQ(access(p["file"].get<std::string>().c_str(), F_OK), 0) << p["file"];
+    const std::string spread = text_of(read_bytes(dir.file("svg/lot-ratio-spread.svg")));
+    EXPECT_NE(spread.find("2 passing units;"), std::string::npos);
+
+    // A folder whose first file is passed over: the document still reads.
+    mkdir(dir.file("lot").c_str(), 0755);
+    write_text(dir.file("lot/0-readme.txt"), "units of the lot\n");
+    write_bytes(dir.file("lot/velta.bin"), read_bytes(sample_path("velta.bin")));
+    const ToolRun folder = run_tool({"--report", "none", "--json", dir.file("folder.json"), dir.file("lot")});
+    ASSERT_EQ(folder.status, 0) << folder.err;
+    const json one = json::parse(text_of(read_bytes(dir.file("folder.json"))));
+    ASSERT_EQ(one["units"].size(), 1u);
+    EXPECT_EQ(one["units"][0]["file"], dir.file("lot/velta.bin"));
+}
+
 TEST(InspectLot, DetailHoldsEachUnitAndTheHostRecordOnce)
 {
     TempDir dir;

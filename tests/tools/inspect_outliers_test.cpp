@@ -144,8 +144,8 @@ TEST_F(SpreadLot, CleanLotListsFewUnitsAndOneEightPercentOff)
     }
 }
 
-// The report's index opens on the outliers, ranked, each linked to its
-// unit's page.
+// The report's index shows the outliers first among the problems, ranked,
+// each linked to its unit's page.
 TEST(InspectOutliers, ReportShowsTheOutliersFirst)
 {
     TempDir dir;
@@ -168,11 +168,13 @@ TEST(InspectOutliers, ReportShowsTheOutliersFirst)
     const std::vector<uint8_t> bytes = read_bytes(dir.file("html/index.html"));
     const std::string page(bytes.begin(), bytes.end());
     const size_t section = page.find("<section id=\"outliers\">");
-    const size_t units = page.find("<table id=\"units\">");
+    const size_t units = page.find("<table id=\"units\"");
     ASSERT_NE(section, std::string::npos);
     ASSERT_NE(units, std::string::npos);
     EXPECT_LT(section, units);
-    EXPECT_LT(section, page.find("class=\"counts\""));
+    // First among the problems, before the lot's pictures.
+    EXPECT_NE(page.find("<div id=\"problems\">\n<section id=\"outliers\">"), std::string::npos);
+    EXPECT_LT(section, page.find("<h2>The lot</h2>"));
     const size_t first = page.find("<tr data-rank=\"1\">", section);
     const size_t second = page.find("<tr data-rank=\"2\">", section);
     ASSERT_NE(first, std::string::npos) << page.substr(section, 2000);

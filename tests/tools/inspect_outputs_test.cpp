@@ -260,6 +260,34 @@ TEST(InspectOutputs, BadInputEndsWithOneLineAndNoFile)
     }
 }
 
+// Memory running out, wherever it does (reading a 60 MB record, starting
+// a worker, a unit), ends the run with one line and status 1, and leaves
+// neither the staged output nor its folder, as an interruption does.
+TEST(InspectOutputs, MemoryRunningOutEndsWithOneLineAndNoFile)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "built with a sanitizer: its shadow memory does not fit an address-space limit";
+#endif
+    TempDir dir;
+    std::vector<uint8_t> record(60u << 20);
+    for (size_t i = 0; i < record.size(); ++i)
+        record[i] = static_cast<uint8_t>(i * 2654435761u >> 13);
+    write_bytes(dir.file("big.rec"), record);
+    const std::vector<std::string> before = dir.contents();
+    for (rlim_t kb : {120000u, 150000u, 180000u, 250000u}) {
+        SCOPED_TRACE(kb);
+        ToolIo io;
+        io.limits = {{RLIMIT_AS, kb * 1024}};
+        const ToolRun run = run_tool({"--report", "none", "-j", "1", "--json", dir.file("out/units.json"), "--lsc-record",
+                                      dir.file("big.rec"), sample_path("qorin.bin")},
+                                     io);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(run.err.rfind("zandrel-inspect: ", 0), 0u) << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "more than one line:\n" << run.err;
+        EXPECT_EQ(dir.contents(), before);
+    }
+}
+
 TEST(InspectOutputs, HelpNamesEveryOption)
 {
     const ToolRun run = run_tool({"--help"});

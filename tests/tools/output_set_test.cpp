@@ -513,14 +513,15 @@ TEST(UnitNames, WholeNamesUniqueInTheRunAndShortEnough)
     } kCases[] = {
         {"extension kept", {"x/a.bin", "a.hex"}, 100, {"a.bin", "a.hex"}},
         {"same name in two folders", {"a.bin", "x/a.bin"}, 100, {"a.bin", "a.bin-2"}},
-        {"a suffix never takes another input's name", {"a.bin", "x/a.bin", "a.bin-2"}, 100,
-         {"a.bin", "a.bin-3", "a.bin-2"}},
+        {"a name is never given twice, suffixed or not", {"a.bin", "x/a.bin", "a.bin-2"}, 100,
+         {"a.bin", "a.bin-2", "a.bin-2-2"}},
         {"standard input, and names without letters", {"-", "dir/", "."}, 100, {"stdin", "unit", "unit-2"}},
         {"control characters", {"a\nb.bin"}, 100, {"a_b.bin"}},
         {"cut to the limit", {"abcdefgh.bin"}, 5, {"abcde"}},
         {"cut before the suffix", {"abcdefgh.bin", "x/abcdefgh.bin"}, 5, {"abcde", "abc-2"}},
         {"cut never splits a UTF-8 character", {"ab\xC3\xA9.bin"}, 3, {"ab"}},
-        {"a name that is another's page yields", {"a.bin.html", "a.bin"}, 100, {"a.bin.html-2", "a.bin"}},
+        // A unit's page holds its pictures: no folder beside it for a name to clash with.
+        {"a name like another's page keeps it", {"a.bin.html", "a.bin"}, 100, {"a.bin.html", "a.bin"}},
         {"bytes that are not UTF-8", {"caf\xE9.bin"}, 100, {"caf_.bin"}},
     };
     for (const auto& c : kCases) {

@@ -242,6 +242,11 @@ TEST(PlotHistogram, BinsSpanTheValuesAndTheLimits)
         {"not finite: no bin", {1.0, NAN, INFINITY, 2.0}, {}, {}, 2, 1.0, 2.0, {0, -1, -1, 1}},
         {"one value: a range around it", {2.0}, {}, {}, 2, 1.98, 2.02, {1}},
         {"nothing finite: the unit range", {NAN}, {}, {}, 2, 0.0, 1.0, {-1}},
+        // One erased unit among good ones must not stretch the range.
+        {"far beyond the bulk: the end bin above", {1.0, 1.05, 1.25, 1.3, 1048832.0}, {}, {}, 3, 1.0, 1.3, {0, 0, 2, 2, -3}},
+        {"and below", {-500.0, 1.0, 1.05, 1.25, 1.3}, {}, {}, 3, 1.0, 1.3, {-2, 0, 0, 2, 2}},
+        {"a limit keeps its place in the range", {-500.0, 1.0, 1.05, 1.25, 1.3}, 0.5, {}, 3, 0.5, 1.3, {-2, 1, 2, 2, 2}},
+        {"all alike but one", {2.0, 2.0, 2.0, 2.0, 7.0}, {}, {}, 2, 1.98, 2.02, {1, 1, 1, 1, -3}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);

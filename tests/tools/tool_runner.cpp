@@ -1,5 +1,7 @@
 #include "tool_runner.h"
 
+#include <sys/resource.h>
+
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>

@@ -329,7 +329,7 @@ bool load_limits(const Options& o, Limits& limits, std::string& error)
 
 } // namespace
 
-bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>* given_record, bool keep_units,
+bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>* given_record, LotOutputs& per_unit,
              bool quiet_stdout, OutputSet& outputs, LotRun& run, std::string& error)
 {
     // Every unit takes and frees about half a megabyte of records and
@@ -412,10 +412,13 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
     ovrada_host_set_actuator_name(o.start.actuator ? o.start.actuator->c_str() : nullptr);
     const bool print_text = !quiet_stdout && o.report != ReportMode::None;
     RecordFiles record_files;
+    const bool keep_units = per_unit.wanted();
     FirstFailure input_is_output, write_failure;
     const Context context{o,          plugin,       run.limits, run.in_force, records,         settings,
                           stdin_bytes, print_text && o.report == ReportMode::Full, keep_units,   record_files,
                           outputs,    replaced,     input_is_output, write_failure};
+    if (keep_units)
+        per_unit.begin(run.limits, run.in_force, inputs.count());
 
     // Workers take the next input and judge it; this thread reports the
     // units in input order.
@@ -428,26 +431,45 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
     std::map<std::string, std::string> first_of_image;
     std::vector<std::string> duplicates, skipped;
     size_t units = 0;
+    // An input with the unique name its files take, given in input order
+    // (next_input runs under the pipeline's lock), and a judged unit with
+    // what its worker made of it for the pictures, pages and JSON.
+    struct NamedInput {
+        InputItem item;
+        std::string name;
+    };
+    struct Judged {
+        UnitResult unit;
+        std::string name;
+        UnitMade made;
+    };
     // A failed write or an input that is an output ends the run: no more
     // units are taken.
-    auto next_input = [&](InputItem& file) {
-        return !write_failure.failed() && !input_is_output.failed() && inputs.next(file);
+    auto next_input = [&](NamedInput& input) {
+        if (write_failure.failed() || input_is_output.failed() || per_unit.failed() || !inputs.next(input.item))
+            return false;
+        input.name = keep_units ? per_unit.name(input.item.path) : std::string();
+        return true;
     };
-    auto judge = [&](size_t index, const InputItem& file) {
+    auto judge = [&](size_t index, const NamedInput& input) {
         // The thread's lines are kept per unit: the host model reads back
         // what each operation added, so the list must not grow with the lot.
         clear_captured_log();
-        UnitResult result = process_unit(context, index, file);
+        Judged judged{process_unit(context, index, input.item), input.name, {}};
+        UnitResult& result = judged.unit;
         // Rows are made here, on the worker, so that the reporting thread
-        // only writes them.
+        // only writes them; the unit's pictures, pages and JSON too.
         if (o.csv)
             result.csv = csv_row(result, run.in_force);
         if (o.jsonl)
             result.jsonl = jsonl_row(result, run.in_force);
         add_manifest_columns(run.process, result.file, result.csv, result.jsonl);
-        return result;
+        if (keep_units && result.skipped.empty())
+            judged.made = per_unit.make(index, input.name, result);
+        return judged;
     };
-    auto report = [&](size_t index, UnitResult& u) {
+    auto report = [&](size_t index, Judged& judged) {
+        UnitResult& u = judged.unit;
         if (!u.skipped.empty()) {
             skipped.push_back(shown_path(u.file) + " (" + u.skipped + ")");
             progress.done(index + 1);
@@ -456,9 +478,14 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
         ++units;
         if (!u.image_sha256.empty()) {
             const auto seen = first_of_image.emplace(u.image_sha256, u.file);
-            if (!seen.second)
+            if (!seen.second) {
                 mark_duplicate(u, seen.first->second, o, run.in_force, run.process, duplicates);
+                // Rare: made again here, with the warning.
+                if (keep_units)
+                    judged.made = per_unit.make(index, judged.name, u);
+            }
         }
+        u.report.reset();
         any_failed = any_failed || u.verdict.status == UnitStatus::Fail;
         any_error = any_error || u.verdict.status == UnitStatus::Error;
         if (u.verdict.status == UnitStatus::Error && !input_is_output.failed()) {
@@ -478,10 +505,10 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
         run.summary.add(index, u.file, u.kind, u.verdict);
         add_process_result(o, run.process, u);
         if (keep_units)
-            run.kept.push_back(std::move(u));
+            per_unit.write(std::move(judged.made));
         progress.done(index + 1);
     };
-    const size_t total = run_in_input_order<InputItem, UnitResult, ThreadLogScope>(
+    const size_t total = run_in_input_order<NamedInput, Judged, ThreadLogScope>(
         static_cast<unsigned>(workers), kWindowPerWorker * workers, next_input, judge, report);
     progress.finish();
     if (input_is_output.failed()) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "files/output_set.h"
+#include "lot_outputs.h"
 #include "options.h"
 #include "process_run.h"
 #include "report/rows.h"
@@ -23,9 +24,6 @@ struct LotRun {
     LotSummary summary;
     Limits limits;
     LimitsInForce in_force; // named in every output
-    // Units kept whole, only when the whole-lot JSON document or heatmaps
-    // are asked for.
-    std::vector<UnitResult> kept;
     std::vector<std::string> written; // outputs outside the OutputSet (the detail folder)
     std::string summary_text;         // the lot summary for standard output, when asked for
     ProcessRun process;               // the process view: capability, drift, yield, comparisons
@@ -39,9 +37,12 @@ struct LotRun {
 // reports (--report full) and lines of bad units (--report summary) go to
 // standard output as the units complete, unless `quiet_stdout` (standard
 // output carries JSON, CSV or JSON Lines); the summary is left in
-// run.summary_text. False with a one-line reason when the lot cannot run.
+// run.summary_text. `per_unit`, when it wants anything, makes each unit's
+// pictures, pages and JSON on the unit's worker and writes them in input
+// order; no unit is kept beyond that. False with a one-line reason when
+// the lot cannot run.
 bool run_lot(const Options& options, const Plugin& plugin, const std::vector<uint8_t>* given_record,
-             bool keep_units, bool quiet_stdout, OutputSet& outputs, LotRun& run, std::string& error);
+             LotOutputs& per_unit, bool quiet_stdout, OutputSet& outputs, LotRun& run, std::string& error);
 
 } // namespace zandrel_inspect
 

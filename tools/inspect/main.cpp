@@ -2,7 +2,7 @@
 //
 // It loads the plug-in with dlopen, runs one camera start per EEPROM image
 // and reports what the plug-in decided, wrote and logged, and each unit's
-// verdict against the lot's limits (the lot pipeline, lot.h). Every output
+// verdict against the lot's limits (the lot pipeline, lot_run.h). Every output
 // goes through one OutputSet, committed only when all of them are complete,
 // so a failed or interrupted run leaves no file behind.
 #include <algorithm>
@@ -14,29 +14,20 @@
 
 #include "files/cleanup_registry.h"
 #include "files/output_set.h"
-#include "files/unit_names.h"
 #include "input/read_input.h"
+#include "lot_outputs.h"
 #include "lot_run.h"
 #include "options.h"
-#include "plot/canvas.h"
-#include "report/html_outliers.h"
 #include "report/html_process.h"
-#include "report/html_report.h"
-#include "report/json_names.h"
-#include "report/json_report.h"
-#include "report/lot_pictures.h"
-#include "report/lot_table.h"
 #include "report/process_pictures.h"
 #include "report/rows.h"
 #include "report/summary.h"
 #include "report/text_report.h"
-#include "report/unit_pictures.h"
 #include "text/message_text.h"
 #include "text/text_format.h"
 #include "unit/plugin_host.h"
 #include "unit/plugin_identity.h"
 #include "unit/unit_result.h"
-#include "worker_pool.h"
 
 namespace zandrel_inspect {
 namespace {
@@ -46,10 +37,6 @@ using zandrel_plot::PictureFormat;
 // Bound of what the tool reads into memory: far beyond any tuning record,
 // small enough that a wrong file name cannot exhaust memory.
 constexpr size_t kMaxRecordFileBytes = 64u << 20;
-
-// The longest name a unit's picture adds to the unit's name (views.h), so
-// that every picture name fits NAME_MAX.
-constexpr size_t kLongestPictureSuffix = sizeof("-golden-mesh.png") - 1;
 
 int fail(int status, const std::string& message)
 {
@@ -174,18 +161,16 @@ int inspect(const Options& o)
     // Output places first: a run that cannot write its results should not
     // get as far as running the plug-in.
     const bool json_to_stdout = o.json && *o.json == "-";
-    for (const std::optional<std::string>& dir : {o.png_dir, o.svg_dir, o.html_dir})
-        if (dir && !outputs.make_folder(*dir, error))
-            return fail_file(*dir, error);
-    // The JSON document names the pictures: renamed after them.
-    OutputFile* json_file = nullptr;
-    if (o.json && (json_file = outputs.create(*o.json, error, CommitOrder::Index)) == nullptr)
-        return fail_file(*o.json, error);
+    const std::string plugin_path = o.plugin ? *o.plugin : default_plugin_path();
+    LotOutputs per_unit;
+    std::string failed_path;
+    if (!per_unit.open(o, outputs, failed_path, error))
+        return fail_file(failed_path, error);
 
     Plugin plugin;
-    const std::string plugin_path = o.plugin ? *o.plugin : default_plugin_path();
     if (!load_plugin(plugin_path, plugin, error))
         return fail_file(plugin_path, error);
+    per_unit.plugin_loaded(plugin.path);
 
     std::vector<uint8_t> given_record;
     if (o.lsc_record) {
@@ -196,118 +181,32 @@ int inspect(const Options& o)
                                                    given_record.size(), LSC_TUNE_MIN_SIZE));
     }
 
-    // The lot: every input a unit, reported as it completes. The whole-lot
-    // JSON document, the pictures and the report need the units kept.
+    // The lot: every input a unit, reported, drawn and written as it
+    // completes; the lot's pictures and the report's index at the end.
     LotRun lot;
     bool stdout_taken = json_to_stdout;
     for (const std::optional<std::string>* out :
          {&o.csv, &o.jsonl, &o.outliers, &o.capability, &o.drift, &o.yield, &o.comparison, &o.derive_limits})
         stdout_taken = stdout_taken || (*out && **out == "-");
-    const bool keep_units = o.json || o.png_dir || o.svg_dir || o.html_dir;
-    if (!run_lot(o, plugin, o.lsc_record ? &given_record : nullptr, keep_units, stdout_taken, outputs, lot, error))
+    if (!run_lot(o, plugin, o.lsc_record ? &given_record : nullptr, per_unit, stdout_taken, outputs, lot, error))
         return fail(lot.exit_status, error);
-    const bool several = lot.summary.units() > 1;
-
-    std::vector<std::string> files;
-    for (const UnitResult& u : lot.kept)
-        files.push_back(u.file);
-    const std::vector<std::string> names = unit_file_names(files, NAME_MAX - kLongestPictureSuffix);
-    const LotView view = lot_view_of(lot.kept, lot.limits, names);
-    ViewSettings views;
-    views.rolloff_table = o.png_table;
-    views.channels = view.channels;
-    if (o.scale_lot)
-        views.lot = lot_scales(unit_reports(view), o.png_table);
-
-    // Pictures per kept unit (none for a unit that could not be read),
-    // encoded on -j threads; this thread writes them, each into its
-    // format's folder as <prefix><suffix>.<ext>.
-    std::vector<std::vector<PictureInfo>> pictures(lot.kept.size());
-    std::vector<PictureInfo> lot_pictures;
-    std::vector<PictureFormat> formats;
-    if (o.png_dir)
-        formats.push_back(PictureFormat::Png);
-    if (o.svg_dir)
-        formats.push_back(PictureFormat::Svg);
-    FirstFailure failure;
-    auto write_pictures = [&](const std::vector<EncodedPicture>& encoded, const std::string& prefix,
-                              std::vector<PictureInfo>& written) {
-        for (const EncodedPicture& e : encoded) {
-            const std::string& dir = e.format == PictureFormat::Png ? *o.png_dir : *o.svg_dir;
-            const std::string path = dir + "/" + prefix + e.suffix + "." + picture_extension(e.format);
-            std::string reason = e.error;
-            // A full disk ends the run here, not after every picture is drawn.
-            if (!reason.empty() || !outputs.put(path, e.bytes, reason))
-                return failure.set(path, reason);
-            written.push_back(PictureInfo{e.view, path, e.width, e.height});
-        }
-    };
-    if (!formats.empty()) {
-        parallel_batches<std::vector<EncodedPicture>>(
-            view.units.size(), o.jobs,
-            [&](size_t i) {
-                const UnitReport* report = view.units[i].report;
-                return report != nullptr ? encode_drawings(unit_drawings(*report, views), formats)
-                                         : std::vector<EncodedPicture>();
-            },
-            [&](size_t i, const std::vector<EncodedPicture>& encoded) {
-                if (!failure.failed())
-                    write_pictures(encoded, names[i] + "-", pictures[i]);
-            });
-        if (several && !failure.failed())
-            write_pictures(encode_drawings(lot_drawings(view), formats), "", lot_pictures);
-        if (several && !failure.failed())
-            write_pictures(encode_drawings(process_drawings(process_pictures(lot.process, o)), formats), "",
-                           lot_pictures);
-        if (failure.failed())
-            return fail_file(failure.path(), failure.reason());
-    }
-
-    if (o.html_dir) {
-        HtmlReportSettings html;
-        html.dir = *o.html_dir;
-        html.title = format("zandrel-inspect lot report: %zu unit%s, mode %dx%d, crc_flags 0x%02X, limits: %s, "
-                            "sha256 %s",
-                            view.units.size(), view.units.size() == 1 ? "" : "s", o.start.width, o.start.height,
-                            o.start.crc_flags, lot.in_force.sources.c_str(), lot.in_force.sha256.c_str());
-        html.views = views;
-        html.jobs = o.jobs;
-        html.first_section = outliers_section(view, lot.summary);
-        if (several) {
+    const size_t units = lot.summary.units();
+    if (per_unit.wanted()) {
+        LotExtras extras;
+        extras.html_title = format("zandrel-inspect lot report: %zu unit%s, mode %dx%d, crc_flags 0x%02X, limits: %s, "
+                                   "sha256 %s",
+                                   units, units == 1 ? "" : "s", o.start.width, o.start.height, o.start.crc_flags,
+                                   lot.in_force.sources.c_str(), lot.in_force.sha256.c_str());
+        // The process view's pictures after the lot's, and its page beside the report's index.
+        if (units > 1 && (o.png_dir || o.svg_dir))
+            extras.pictures = process_drawings(process_pictures(lot.process, o));
+        if (units > 1 && o.html_dir) {
             ProcessPage page{process_pictures(lot.process, o), &lot.process.capability_rows, &lot.process.files};
-            if (!process_page(page, html.process_page, error))
+            if (!process_page(page, extras.process_page, error))
                 return fail_file(*o.html_dir + "/process.html", error);
         }
-        std::string failed_path;
-        if (!write_html_report(view, html, outputs, failed_path, error))
+        if (!per_unit.finish(lot.summary, extras, failed_path, error))
             return fail_file(failed_path, error);
-    }
-
-    std::string json_text;
-    if (o.json) {
-        nlohmann::ordered_json document;
-        document["tool"] = "zandrel-inspect";
-        set_name(document, "plugin", plugin.path);
-        document["limits"] = json_limits(lot.in_force);
-        document["units"] = nlohmann::ordered_json::array();
-        for (size_t k = 0; k < lot.kept.size(); ++k) {
-            const UnitResult& u = lot.kept[k];
-            nlohmann::ordered_json unit = u.report ? json_unit(*u.report, pictures[k]) : nlohmann::ordered_json::object();
-            set_name(unit, "file", u.file);
-            unit["verdict"] = unit_status_name(u.verdict.status);
-            unit["failed_limits"] = nlohmann::ordered_json::array();
-            for (const FailedLimit& f : u.verdict.failed)
-                unit["failed_limits"].push_back(f.text);
-            if (!u.read)
-                unit["error"] = u.verdict.error;
-            document["units"].push_back(unit);
-        }
-        if (several)
-            document["summary"] = json_summary(lot.summary);
-        if (!lot_pictures.empty())
-            document["lot_pictures"] = json_pictures(lot_pictures);
-        json_text = zandrel_inspect::json_text(document, 1) + "\n";
-        json_file->write(json_text);
     }
 
     // The detail folder is one line, however many files it holds.

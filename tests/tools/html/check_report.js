@@ -7,8 +7,8 @@
 // units table (class, data-verdict, text and left border colour of the
 // first cell), the first
 // cells after clicking SORT_COLUMN once and twice, the rows shown by each
-// verdict button, the rows shown for SEARCH_TEXT, and every image with
-// whether it loaded. The screenshot is of the whole page as first loaded
+// verdict button, the rows shown for SEARCH_TEXT, every image with
+// whether it loaded, the heatmap tables and the inline SVG pictures. The screenshot is of the whole page as first loaded
 // (of its top for a page taller than 20 000 pixels).
 'use strict';
 const { chromium } = require('playwright-core');
@@ -48,6 +48,15 @@ async function main() {
       mark: getComputedStyle(r.cells[0]).borderLeftColor })));
     result.images = await page.$$eval('img', (images) => images.map((i) => ({
       src: i.getAttribute('src'), loaded: i.complete && i.naturalWidth > 0 })));
+    // Heatmap tables (cells per panel, and the first cell's colour) and
+    // inline SVG pictures with their drawn size.
+    result.heatmaps = await page.$$eval('figure.heatmap', (figures) => figures.map((f) => ({
+      panels: Array.prototype.map.call(f.querySelectorAll('table.hm'), (t) => t.querySelectorAll('td').length),
+      firstCell: getComputedStyle(f.querySelector('td')).backgroundColor })));
+    result.svgs = await page.$$eval('figure > svg', (svgs) => svgs.map((s) => {
+      const box = s.getBoundingClientRect();
+      return { width: box.width, height: box.height };
+    }));
     if (sort_column) {
       const head = page.locator('#units thead th', { hasText: sort_column }).first();
       await head.click();

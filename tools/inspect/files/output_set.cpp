@@ -128,6 +128,16 @@ bool OutputFile::write(const void* data, size_t size)
     std::lock_guard<std::mutex> lock(mutex_);
     if (!error_.empty())
         return false;
+    // A picture, a page or a unit's part of the JSON document goes to the
+    // file as it is: copied into the buffer, each would leave a buffer of
+    // its size behind, and a lot's thousands of those scatter the heap.
+    if (kind_ == Kind::Staged && pending_.empty() && size >= kFlushBytes) {
+        if (!write_all(fd_, static_cast<const char*>(data), size)) {
+            fail_locked("cannot write: " + errno_text());
+            return false;
+        }
+        return true;
+    }
     pending_.append(static_cast<const char*>(data), size);
     if (kind_ == Kind::Staged && pending_.size() >= kFlushBytes)
         return flush_locked();

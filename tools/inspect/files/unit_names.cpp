@@ -1,7 +1,6 @@
 #include "files/unit_names.h"
 
 #include <algorithm>
-#include <set>
 
 #include "text/message_text.h"
 
@@ -10,7 +9,6 @@ namespace zandrel_inspect {
 namespace {
 
 // A unit's page is its name and this, beside the folder of its name.
-const std::string kPageExtension = ".html";
 
 std::string plain_name(const std::string& input)
 {
@@ -32,12 +30,6 @@ std::string cut(const std::string& name, size_t bytes)
     return name.substr(0, end);
 }
 
-bool ends_with_page_extension(const std::string& name)
-{
-    return name.size() > kPageExtension.size() &&
-           name.compare(name.size() - kPageExtension.size(), kPageExtension.size(), kPageExtension) == 0;
-}
-
 } // namespace
 
 std::string file_name_part(const std::string& text, size_t max_bytes)
@@ -50,34 +42,23 @@ std::string file_name_part(const std::string& text, size_t max_bytes)
     return cut(name, max_bytes);
 }
 
+std::string UnitNamer::name(const std::string& input)
+{
+    const std::string plain = file_name_part(plain_name(input), max_bytes_);
+    std::string chosen = plain;
+    for (unsigned n = 2; !used_.insert(chosen).second; ++n) {
+        const std::string suffix = "-" + std::to_string(n);
+        chosen = cut(plain, max_bytes_ - std::min(max_bytes_, suffix.size())) + suffix;
+    }
+    return chosen;
+}
+
 std::vector<std::string> unit_file_names(const std::vector<std::string>& inputs, size_t max_bytes)
 {
-    std::vector<std::string> plain;
-    std::set<std::string> taken;
-    for (const std::string& input : inputs) {
-        plain.push_back(file_name_part(plain_name(input), max_bytes));
-        taken.insert(plain.back());
-    }
-    // The name whose page would be another's folder yields, whichever comes first.
-    auto page_clash = [&taken](const std::string& name) {
-        return ends_with_page_extension(name) && taken.count(name.substr(0, name.size() - kPageExtension.size())) > 0;
-    };
-    std::set<std::string> used;
+    UnitNamer namer(max_bytes);
     std::vector<std::string> names;
-    for (const std::string& name : plain) {
-        std::string chosen = name;
-        if (used.count(chosen) > 0 || page_clash(chosen)) {
-            for (unsigned n = 2;; ++n) {
-                const std::string suffix = "-" + std::to_string(n);
-                chosen = cut(name, max_bytes - std::min(max_bytes, suffix.size())) + suffix;
-                if (taken.count(chosen) == 0 && used.count(chosen) == 0)
-                    break;
-            }
-            taken.insert(chosen);
-        }
-        used.insert(chosen);
-        names.push_back(chosen);
-    }
+    for (const std::string& input : inputs)
+        names.push_back(namer.name(input));
     return names;
 }
 

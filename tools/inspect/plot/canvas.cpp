@@ -82,14 +82,43 @@ struct LabelMask {
     double advance = 0.0;
 };
 
+// The label's mask, made afresh; the caller destroys label.mask.
+LabelMask make_label(const std::string& text, double size, bool bold)
+{
+    cairo_t* measure = measuring_context();
+    set_font(measure, size, bold);
+    cairo_text_extents_t e;
+    cairo_text_extents(measure, text.c_str(), &e);
+    LabelMask label;
+    label.left = static_cast<int>(std::floor(e.x_bearing)) - 1;
+    label.top = static_cast<int>(std::floor(e.y_bearing)) - 1;
+    const int w = static_cast<int>(std::ceil(e.x_bearing + e.width)) + 1 - label.left;
+    const int h = static_cast<int>(std::ceil(e.y_bearing + e.height)) + 1 - label.top;
+    label.advance = e.x_advance;
+    label.mask = cairo_image_surface_create(CAIRO_FORMAT_A8, std::max(w, 1), std::max(h, 1));
+    cairo_t* cr = cairo_create(label.mask);
+    set_font(cr, size, bold);
+    cairo_move_to(cr, -label.left, -label.top);
+    cairo_show_text(cr, text.c_str());
+    cairo_destroy(cr);
+    cairo_surface_flush(label.mask);
+    return label;
+}
+
+// Labels longer than this are a picture's titles, each of one unit: made
+// for the one use, not kept.
+constexpr size_t kLongestKeptLabel = 24;
+
 class LabelCache {
 public:
     ~LabelCache() { clear(); }
     const LabelMask& get(const std::string& text, double size, bool bold);
 
 private:
-    // A lot's pictures show a few thousand distinct labels at most.
-    static constexpr size_t kMaxLabels = 8192;
+    // A lot's values and ticks are a thousand or two distinct labels; a
+    // mask with its cairo surface is some 8 kB, so a thread keeps 8 MB at
+    // most.
+    static constexpr size_t kMaxLabels = 1024;
     void clear()
     {
         for (auto& entry : labels_)
@@ -109,25 +138,7 @@ const LabelMask& LabelCache::get(const std::string& text, double size, bool bold
         return found->second;
     if (labels_.size() >= kMaxLabels)
         clear();
-
-    cairo_t* measure = measuring_context();
-    set_font(measure, size, bold);
-    cairo_text_extents_t e;
-    cairo_text_extents(measure, text.c_str(), &e);
-    LabelMask label;
-    label.left = static_cast<int>(std::floor(e.x_bearing)) - 1;
-    label.top = static_cast<int>(std::floor(e.y_bearing)) - 1;
-    const int w = static_cast<int>(std::ceil(e.x_bearing + e.width)) + 1 - label.left;
-    const int h = static_cast<int>(std::ceil(e.y_bearing + e.height)) + 1 - label.top;
-    label.advance = e.x_advance;
-    label.mask = cairo_image_surface_create(CAIRO_FORMAT_A8, std::max(w, 1), std::max(h, 1));
-    cairo_t* cr = cairo_create(label.mask);
-    set_font(cr, size, bold);
-    cairo_move_to(cr, -label.left, -label.top);
-    cairo_show_text(cr, text.c_str());
-    cairo_destroy(cr);
-    cairo_surface_flush(label.mask);
-    return labels_.emplace(key, label).first->second;
+    return labels_.emplace(key, make_label(text, size, bold)).first->second;
 }
 
 // This thread's image surface of that size, kept for the next picture of
@@ -264,7 +275,8 @@ void Canvas::text(double x, double y, const std::string& text, const TextStyle& 
         return;
     }
     thread_local LabelCache cache;
-    const LabelMask& label = cache.get(text, style.size, style.bold);
+    const bool kept = text.size() <= kLongestKeptLabel;
+    const LabelMask label = kept ? cache.get(text, style.size, style.bold) : make_label(text, style.size, style.bold);
     const double shift = style.align == Align::Left ? 0.0 : style.align == Align::Centre ? label.advance / 2 : label.advance;
     // Whole-pixel origins, so that a stamped label is the same pixels as
     // one drawn in place.
@@ -272,6 +284,8 @@ void Canvas::text(double x, double y, const std::string& text, const TextStyle& 
     const double oy = std::round(y + baseline_offset);
     set_colour(cr_, style.colour);
     cairo_mask_surface(cr_, label.mask, ox + label.left, oy + label.top);
+    if (!kept)
+        cairo_surface_destroy(label.mask);
 }
 
 std::string markup_escaped(const std::string& text)

@@ -36,7 +36,9 @@ constexpr int kColumnIndexHeight = 18;
 constexpr int kPanelTitleHeight = 24;
 constexpr int kKeyHeight = 30;
 
-ColourScale make_scale(const HeatmapView& view)
+} // namespace
+
+ColourScale heatmap_scale(const HeatmapView& view)
 {
     bool any = false;
     float low = 0.0f, high = 1.0f;
@@ -64,6 +66,8 @@ ColourScale make_scale(const HeatmapView& view)
     }
     return {low, high, view.diverging};
 }
+
+namespace {
 
 struct Layout {
     int cell, columns, rows;
@@ -174,7 +178,7 @@ int heatmap_cell_size(int columns)
 
 Drawing heatmap_drawing(const HeatmapView& view)
 {
-    const ColourScale scale = make_scale(view);
+    const ColourScale scale = heatmap_scale(view);
     const Layout layout = layout_of(view, scale);
     Drawing drawing;
     drawing.width = layout.width;

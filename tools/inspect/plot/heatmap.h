@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "plot/canvas.h"
+#include "plot/colour_scale.h"
 
 namespace zandrel_plot {
 
@@ -36,6 +37,10 @@ struct HeatmapView {
     float scale_high = 1.0f;
     std::vector<HeatmapPanel> panels; // up to four; all of one size
 };
+
+// The colours of the view: its fixed range or that of its finite values,
+// symmetric about the centre when diverging.
+ColourScale heatmap_scale(const HeatmapView& view);
 
 // Cell edge in pixels: 28 for meshes wider than 13 nodes, 36 otherwise.
 int heatmap_cell_size(int columns);

@@ -1,6 +1,11 @@
 // A histogram of one figure across a lot: passing units in blue, failing
 // ones stacked on top in red, the limits as dashed red lines with their
 // values, and a count of the values that are not finite.
+//
+// The range is the bulk of the lot and the limits: values beyond three
+// interquartile ranges from the quartiles (one erased unit among a
+// thousand good ones) are counted in an end bin at either side, drawn
+// apart and marked, instead of squeezing every other unit into one bar.
 #ifndef ZANDREL_INSPECT_PLOT_HISTOGRAM_H
 #define ZANDREL_INSPECT_PLOT_HISTOGRAM_H
 
@@ -22,9 +27,14 @@ struct HistogramView {
     int bins = 24;
 };
 
-// Bin of each value: the range spans the finite values and the limits, cut
-// into `bins` equal bins; the highest value falls in the last bin; -1 for
-// values that are not finite.
+constexpr int kNotFiniteBin = -1;
+constexpr int kBelowRangeBin = -2;
+constexpr int kAboveRangeBin = -3;
+
+// Bin of each value: the range spans the bulk of the finite values and
+// the limits, cut into `bins` equal bins; the highest value in the range
+// falls in the last bin; kNotFiniteBin for values that are not finite,
+// kBelowRangeBin and kAboveRangeBin for those beyond the range.
 std::vector<int> histogram_bins(const HistogramView& view, double& low, double& high);
 
 Drawing histogram_drawing(const HistogramView& view);

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "report/html_pages.h"
 #include "report/html_text.h"
 #include "text/text_format.h"
 
@@ -21,9 +20,9 @@ std::string unit_cell(const LotView& lot, const Outlier& o)
     if (o.unit >= lot.units.size())
         return html_escaped(o.file);
     const UnitView& u = lot.units[o.unit];
-    if (!has_unit_page(lot, u))
+    if (u.page.empty())
         return html_escaped(u.name);
-    return "<a href=\"" + html_escaped(url_path(unit_page_path(u, o.unit))) + "\">" + html_escaped(u.name) + "</a>";
+    return "<a href=\"" + html_escaped(url_path(u.page)) + "\">" + html_escaped(u.name) + "</a>";
 }
 
 } // namespace

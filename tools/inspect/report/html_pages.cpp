@@ -1,6 +1,9 @@
 #include "report/html_pages.h"
 
 #include <cmath>
+#include <functional>
+
+#include <nlohmann/json.hpp>
 
 #include "report/html_text.h"
 #include "text/text_format.h"
@@ -10,6 +13,7 @@ namespace zandrel_inspect {
 namespace {
 
 constexpr int kFigureDecimals = 4;
+constexpr size_t kIndexPart = 256 * 1024;
 
 // The whole style of both kinds of page; no file is fetched for it.
 const char kStyle[] = R"(<style>
@@ -19,31 +23,88 @@ h1{font-size:1.5em}h2{font-size:1.2em;margin-top:1.6em}
 .counts .pass,td.v-pass{background:#dcefdc}.counts .fail,td.v-fail{background:#f6d2d2}.counts .error,td.v-error{background:#e6e6e6}
 tr.fail td:first-child{border-left:4px solid #cc1a1a}tr.error td:first-child{border-left:4px solid #777}
 table{border-collapse:collapse;margin:.8em 0}th,td{border:1px solid #ccc;padding:.25em .5em;text-align:left}
-td.n{text-align:right;font-variant-numeric:tabular-nums}#units td:nth-child(3){min-width:20em}th{background:#f2f2f2;cursor:pointer;user-select:none}
+td.n{text-align:right;font-variant-numeric:tabular-nums}#units td:nth-child(3){min-width:20em}#units td:first-child,.problems td:first-child{white-space:nowrap}th{background:#f2f2f2;cursor:pointer;user-select:none}
 th[aria-sort=ascending]::after{content:" \25B2"}th[aria-sort=descending]::after{content:" \25BC"}
 button{margin-right:.3em;padding:.25em .8em}button.on{font-weight:bold;background:#cfe0f5}
 .plots{display:flex;flex-wrap:wrap;gap:1em}.plots svg,.pictures img{max-width:100%;height:auto;border:1px solid #ddd}
 pre{background:#f6f6f6;padding:.6em;overflow-x:auto}.fail-text{color:#cc1a1a}
+.heatmap{margin:1em 0}.heatmap figcaption{margin-bottom:.4em}
+.hm{display:inline-table;border-collapse:collapse;font-size:9px;margin:0 1em .8em 0;vertical-align:top}
+.hm caption{font-weight:bold;font-size:13px;text-align:left}
+.hm td{width:3.4em;height:3.4em;padding:0;border:0;text-align:center}
+.hm th{background:none;border:0;color:#666;font-weight:normal;cursor:auto;padding:0 .3em}
+.scale span{display:inline-block;padding:.2em .6em}
 </style>
 )";
 
-// Sorting by a column (numbers by their data-v, not finite last either
-// way), filtering by verdict and by text. Small enough to read.
+// The table of units, drawn from the rows in #unit-data: a row is
+// [shown name, page link or "", verdict, failing figures, maker, figure
+// texts...]. Sorting (numbers by value, not finite last either way; text
+// by code point, which stays fast for 10^5 names) and filtering work on
+// the rows' positions; only the rows on screen become elements.
 const char kScript[] = R"(<script>
 (function () {
-  var table = document.getElementById('units'), body = table.tBodies[0];
-  var rows = Array.prototype.slice.call(body.rows), verdict = 'all';
+  var data = JSON.parse(document.getElementById('unit-data').textContent);
+  var table = document.getElementById('units'), body = table.tBodies[0], heads = table.tHead.rows[0].cells;
   var search = document.getElementById('search'), shown = document.getElementById('shown');
-  var buttons = document.querySelectorAll('button[data-filter]'), heads = table.tHead.rows[0].cells;
+  var buttons = document.querySelectorAll('button[data-filter]');
+  var prev = document.getElementById('prev'), next = document.getElementById('next'), place = document.getElementById('place');
+  var perScreen = parseInt(table.dataset.rows, 10), verdict = 'all', first = 0, texts = null, numbers = {};
+  var order = data.map(function (u, i) { return i; }), view = order;
+  function field(column) { return column === 0 ? 0 : column + 1; }
+  function textOf(r) {
+    if (!texts) texts = new Array(data.length);
+    if (texts[r] === undefined) texts[r] = data[r].filter(function (v, i) { return i !== 1; }).join(' ').toLowerCase();
+    return texts[r];
+  }
+  function cell(tr, className, text) {
+    var td = document.createElement('td');
+    if (className) td.className = className;
+    td.textContent = text;
+    tr.appendChild(td);
+    return td;
+  }
+  function render() {
+    var rows = document.createDocumentFragment(), last = Math.min(view.length, first + perScreen);
+    for (var k = first; k < last; k++) {
+      var u = data[view[k]], tr = document.createElement('tr');
+      tr.className = u[2];
+      tr.dataset.verdict = u[2];
+      var name = cell(tr, '', u[1] ? '' : u[0]);
+      if (u[1]) {
+        var a = document.createElement('a');
+        a.href = u[1];
+        a.textContent = u[0];
+        name.appendChild(a);
+      }
+      cell(tr, 'v-' + u[2], u[2]);
+      cell(tr, '', u[3]);
+      cell(tr, '', u[4]);
+      for (var f = 5; f < u.length; f++) cell(tr, 'n', u[f]).dataset.v = u[f];
+      rows.appendChild(tr);
+    }
+    body.replaceChildren(rows);
+    shown.textContent = view.length + ' of ' + data.length + ' units shown';
+    place.textContent = view.length > perScreen ? 'rows ' + (first + 1) + '\u2013' + last + ' of ' + view.length : '';
+    prev.hidden = next.hidden = view.length <= perScreen;
+    prev.disabled = first === 0;
+    next.disabled = last >= view.length;
+  }
   function apply() {
-    var q = search.value.toLowerCase(), n = 0;
-    rows.forEach(function (r) {
-      var show = (verdict === 'all' || r.dataset.verdict === verdict) &&
-                 (!q || r.textContent.toLowerCase().indexOf(q) >= 0);
-      r.hidden = !show;
-      if (show) n++;
+    var q = search.value.toLowerCase();
+    view = verdict === 'all' && !q ? order : order.filter(function (r) {
+      return (verdict === 'all' || data[r][2] === verdict) && (!q || textOf(r).indexOf(q) >= 0);
     });
-    shown.textContent = n + ' of ' + rows.length + ' units shown';
+    first = 0;
+    render();
+  }
+  function valuesOf(f) {
+    if (!numbers[f]) {
+      var v = new Float64Array(data.length);
+      for (var r = 0; r < data.length; r++) v[r] = parseFloat(data[r][f]);
+      numbers[f] = v;
+    }
+    return numbers[f];
   }
   Array.prototype.forEach.call(buttons, function (b) {
     b.addEventListener('click', function () {
@@ -53,27 +114,34 @@ const char kScript[] = R"(<script>
     });
   });
   search.addEventListener('input', apply);
+  prev.addEventListener('click', function () { first = Math.max(0, first - perScreen); render(); });
+  next.addEventListener('click', function () { first += perScreen; render(); });
   Array.prototype.forEach.call(heads, function (th, i) {
     th.addEventListener('click', function () {
-      var dir = th.getAttribute('aria-sort') === 'ascending' ? -1 : 1, number = th.dataset.type === 'number';
+      var dir = th.getAttribute('aria-sort') === 'ascending' ? -1 : 1, f = field(i);
       Array.prototype.forEach.call(heads, function (o) { o.removeAttribute('aria-sort'); });
       th.setAttribute('aria-sort', dir > 0 ? 'ascending' : 'descending');
-      rows.sort(function (a, b) {
-        var x = a.cells[i], y = b.cells[i];
-        if (number) {
-          var p = parseFloat(x.dataset.v), q = parseFloat(y.dataset.v);
-          if (!isFinite(p) || !isFinite(q)) return isFinite(p) ? -1 : isFinite(q) ? 1 : 0;
+      if (th.dataset.type === 'number') {
+        var v = valuesOf(f);
+        order.sort(function (a, b) {
+          var p = v[a], q = v[b], pf = isFinite(p), qf = isFinite(q);
+          if (!pf || !qf) return pf ? -1 : qf ? 1 : 0;
           return (p - q) * dir;
-        }
-        return x.textContent.localeCompare(y.textContent) * dir;
-      });
-      rows.forEach(function (r) { body.appendChild(r); });
+        });
+      } else {
+        order.sort(function (a, b) {
+          var x = data[a][f], y = data[b][f];
+          return (x < y ? -1 : x > y ? 1 : 0) * dir;
+        });
+      }
+      apply();
     });
   });
   apply();
 })();
 </script>
 )";
+
 
 // A figure that is not a number is no figure (an autofocus word the
 // plug-in did not write, a ratio of two zeros): a dash, as the CSV leaves
@@ -104,6 +172,49 @@ std::string failing_text(const UnitView& u)
     return text;
 }
 
+std::vector<std::string> files_of(const LotView& lot)
+{
+    std::vector<std::string> files;
+    files.reserve(lot.units.size());
+    for (const UnitView& u : lot.units)
+        files.push_back(u.file);
+    return files;
+}
+
+std::string linked_name(const UnitView& u, const std::string& shown)
+{
+    if (u.page.empty())
+        return html_escaped(shown);
+    return "<a href=\"" + html_escaped(url_path(u.page)) + "\">" + html_escaped(shown) + "</a>";
+}
+
+// A unit's row of the table: shown name, link, verdict, failing figures,
+// maker, then the key figures as the page shows them.
+nlohmann::ordered_json unit_row(const LotView& lot, const UnitView& u, const std::string& shown)
+{
+    nlohmann::ordered_json row = nlohmann::ordered_json::array(
+        {shown, u.page.empty() ? std::string() : url_path(u.page), verdict_name(u), failing_text(u), u.maker});
+    for (size_t f = 0; f < lot.figures.size(); ++f)
+        if (lot.figures[f].in_table)
+            row.push_back(figure_text(f < u.figures.size() ? u.figures[f] : NAN));
+    return row;
+}
+
+// JSON inside <script>: a name holding "</script>" must not end the
+// element, and bytes that are not UTF-8 become U+FFFD rather than an error.
+std::string script_json(const nlohmann::ordered_json& value)
+{
+    const std::string text = value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text)
+        if (c == '<')
+            out += "\\u003c";
+        else
+            out += c;
+    return out;
+}
+
 } // namespace
 
 std::string page_head(const std::string& title)
@@ -120,9 +231,9 @@ const char* verdict_name(const UnitView& unit)
     return unit_status_name(unit.verdict.status);
 }
 
-bool has_unit_page(const LotView& lot, const UnitView& unit)
+bool gets_unit_page(UnitStatus status, size_t index, std::optional<size_t> lot_units)
 {
-    return lot.units.size() <= kAllPagesLimit || unit.verdict.status != UnitStatus::Pass;
+    return status != UnitStatus::Pass || (lot_units ? *lot_units : index + 1) <= kAllPagesLimit;
 }
 
 std::string unit_page_path(const UnitView& unit, size_t index)
@@ -130,62 +241,97 @@ std::string unit_page_path(const UnitView& unit, size_t index)
     return format("units/%03zu/", index / kUnitsPerFolder) + unit.name + ".html";
 }
 
-std::string index_page(const LotView& lot, const std::vector<std::string>& lot_svgs, const std::string& title,
-                       const std::string& links, const std::string& first_section)
+std::string index_page(const LotView& lot, const std::vector<std::string>& lot_pictures, const std::string& title,
+                       const std::string& links, const std::string& outliers)
+{
+    std::string page;
+    write_index_page(lot, lot_pictures, title, links, outliers, [&page](const std::string& part) { page += part; });
+    return page;
+}
+
+void write_index_page(const LotView& lot, const std::vector<std::string>& lot_pictures, const std::string& title,
+                      const std::string& links, const std::string& outliers,
+                      const std::function<void(const std::string&)>& write)
 {
     size_t count[3] = {0, 0, 0};
-    for (const UnitView& u : lot.units)
+    size_t with_page = 0;
+    for (const UnitView& u : lot.units) {
         ++count[static_cast<int>(u.verdict.status)];
+        with_page += !u.page.empty();
+    }
+    const std::vector<std::string> shown = shown_names(files_of(lot));
     std::string h = page_head(title);
     h += "<h1>" + html_escaped(title) + "</h1>\n";
-    h += first_section;
     h += format("<p class=\"counts\"><span class=\"pass\">%zu pass</span><span class=\"fail\">%zu fail</span>"
                 "<span class=\"error\">%zu error</span> of %zu units</p>\n",
                 count[0], count[1], count[2], lot.units.size());
     h += links;
-    if (lot.units.size() > kAllPagesLimit)
-        h += format("<p>More than %zu units: pages only for the units that do not pass.</p>\n", kAllPagesLimit);
+    if (with_page < lot.units.size())
+        h += format("<p>%zu units have a page: every unit that does not pass%s.</p>\n", with_page,
+                    count[0] > 0 && with_page > count[1] + count[2] ? ", and the first passing units" : "");
+
+    // The problems first: what an engineer opens the report for.
+    h += "<h2>Problems</h2>\n<div id=\"problems\">\n" + outliers;
+    if (count[1] + count[2] == 0)
+        h += "<p>Every unit passes.</p>\n";
+    else {
+        h += "<table class=\"problems\">\n<thead><tr><th>unit</th><th>verdict</th><th>why</th></tr></thead>\n<tbody>\n";
+        size_t listed = 0;
+        for (size_t i = 0; i < lot.units.size() && listed < kProblemsListed; ++i) {
+            const UnitView& u = lot.units[i];
+            if (u.verdict.status == UnitStatus::Pass)
+                continue;
+            ++listed;
+            const char* v = verdict_name(u);
+            h += format("<tr class=\"%s\"><td>", v) + linked_name(u, shown[i]) +
+                 format("</td><td class=\"v-%s\">%s</td><td>", v, v) + html_escaped(failing_text(u)) + "</td></tr>\n";
+        }
+        h += "</tbody>\n</table>\n";
+        if (count[1] + count[2] > listed)
+            h += format("<p>%zu more: the fail and error buttons of the table below show them all.</p>\n",
+                        count[1] + count[2] - listed);
+    }
+    h += "</div>\n";
+
+    h += "<h2>The lot</h2>\n<div class=\"plots\">\n";
+    for (const std::string& picture : lot_pictures)
+        h += "<figure>" + picture + "</figure>\n";
+    h += "</div>\n";
+
+    h += "<h2>Units</h2>\n";
     h += format("<p>Show: <button data-filter=\"all\" class=\"on\">all (%zu)</button>"
                 "<button data-filter=\"pass\">pass (%zu)</button><button data-filter=\"fail\">fail (%zu)</button>"
                 "<button data-filter=\"error\">error (%zu)</button> "
                 "<input type=\"search\" id=\"search\" placeholder=\"unit, maker, figure\" aria-label=\"filter\"></p>\n",
                 lot.units.size(), count[0], count[1], count[2]);
-    h += "<p id=\"shown\"></p>\n<table id=\"units\">\n<thead><tr><th>unit</th><th>verdict</th><th>failing figures</th>"
-         "<th>maker</th>";
+    h += "<p><span id=\"shown\"></span> <button id=\"prev\">\u2190 previous</button><span id=\"place\"></span>"
+         "<button id=\"next\">next \u2192</button></p>\n";
+    h += format("<table id=\"units\" data-rows=\"%zu\">\n<thead><tr><th>unit</th><th>verdict</th>"
+                "<th>failing figures</th><th>maker</th>",
+                kRowsPerScreen);
     for (const LotFigure& f : lot.figures)
         if (f.in_table)
             h += "<th data-type=\"number\" title=\"limits: " + html_escaped(limit_text(f)) + "\">" +
                  html_escaped(f.name) + "</th>";
-    h += "</tr></thead>\n<tbody>\n";
+    h += "</tr></thead>\n<tbody></tbody>\n</table>\n";
+    h += "<script type=\"application/json\" id=\"unit-data\">[";
     for (size_t i = 0; i < lot.units.size(); ++i) {
-        const UnitView& u = lot.units[i];
-        const char* v = verdict_name(u);
-        h += format("<tr class=\"%s\" data-verdict=\"%s\"><td>", v, v);
-        if (has_unit_page(lot, u))
-            h += "<a href=\"" + html_escaped(url_path(unit_page_path(u, i))) + "\">" + html_escaped(u.name) + "</a>";
-        else
-            h += html_escaped(u.name);
-        h += format("</td><td class=\"v-%s\">%s</td><td>", v, v) + html_escaped(failing_text(u)) + "</td><td>" +
-             html_escaped(u.maker) + "</td>";
-        for (size_t f = 0; f < lot.figures.size(); ++f) {
-            if (!lot.figures[f].in_table)
-                continue;
-            const double value = f < u.figures.size() ? u.figures[f] : NAN;
-            const std::string text = figure_text(value);
-            h += "<td class=\"n\" data-v=\"" + text + "\">" + text + "</td>";
+        if (i > 0)
+            h += ",\n";
+        h += script_json(unit_row(lot, lot.units[i], shown[i]));
+        // The rows of 10^5 units are 20 MB: handed on as they come.
+        if (h.size() >= kIndexPart) {
+            write(h);
+            h.clear();
         }
-        h += "</tr>\n";
     }
-    h += "</tbody>\n</table>\n<h2>The lot</h2>\n<div class=\"plots\">\n";
-    for (const std::string& svg : lot_svgs)
-        h += "<figure>" + svg + "</figure>\n";
-    h += "</div>\n";
+    h += "]</script>\n";
     h += kScript;
     h += "</body>\n</html>\n";
-    return h;
+    write(h);
 }
 
-std::string unit_page(const LotView& lot, const UnitView& u, const std::vector<PagePicture>& pictures)
+std::string unit_page(const LotView& lot, const UnitView& u, const std::vector<std::string>& pictures)
 {
     std::string h = page_head(u.name + ": " + verdict_name(u));
     h += "<p><a href=\"../../index.html\">\u2190 lot report</a></p>\n";
@@ -215,9 +361,8 @@ std::string unit_page(const LotView& lot, const UnitView& u, const std::vector<P
     for (const std::string& line : u.log)
         h += html_escaped(line) + "\n";
     h += "</pre>\n<h2>Pictures</h2>\n<div class=\"pictures\">\n";
-    for (const PagePicture& p : pictures)
-        h += format("<p><img src=\"%s\" width=\"%d\" height=\"%d\" alt=\"%s\"></p>\n",
-                    html_escaped(url_path(p.src)).c_str(), p.width, p.height, html_escaped(p.alt).c_str());
+    for (const std::string& picture : pictures)
+        h += picture;
     h += "</div>\n</body>\n</html>\n";
     return h;
 }

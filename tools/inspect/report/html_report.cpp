@@ -1,13 +1,10 @@
 #include "report/html_report.h"
 
-#include <cmath>
-
 #include "plot/canvas.h"
+#include "report/html_heatmap.h"
 #include "report/html_pages.h"
 #include "report/html_text.h"
-#include "report/lot_pictures.h"
 #include "text/text_format.h"
-#include "worker_pool.h"
 
 namespace zandrel_inspect {
 
@@ -15,85 +12,49 @@ namespace {
 
 using zandrel_plot::PictureFormat;
 
-// The folder of a unit's page and pictures.
-std::string folder_of(const UnitView& unit, size_t index)
-{
-    const std::string page = unit_page_path(unit, index);
-    return page.substr(0, page.find_last_of('/'));
-}
-
 } // namespace
 
-bool write_html_report(const LotView& lot, const HtmlReportSettings& settings, OutputSet& outputs,
-                       std::string& failed_path, std::string& error)
+std::vector<ReportFile> unit_page_files(const LotView& lot, const UnitView& u, const UnitReport* report,
+                                        const ViewSettings& views)
 {
-    FirstFailure failure;
-    auto write = [&](const std::string& path, const std::string& bytes, CommitOrder order) {
-        std::string reason;
-        if (!outputs.put(path, bytes, reason, order))
-            failure.set(path, reason);
-    };
-
-    // Unit pages and their pictures, drawn on `jobs` threads and written by
-    // this one.
-    struct UnitFiles {
-        std::vector<EncodedPicture> pictures;
-        std::string page;
-    };
-    parallel_batches<UnitFiles>(
-        lot.units.size(), settings.jobs,
-        [&](size_t i) {
-            UnitFiles files;
-            const UnitView& u = lot.units[i];
-            if (!has_unit_page(lot, u))
-                return files;
-            if (u.report != nullptr)
-                files.pictures = encode_drawings(unit_drawings(*u.report, settings.views), {PictureFormat::Png});
-            std::vector<PagePicture> shown;
-            for (const EncodedPicture& e : files.pictures)
-                shown.push_back({u.name + "/" + e.suffix + ".png", e.width, e.height, e.view});
-            files.page = unit_page(lot, u, shown);
-            return files;
-        },
-        [&](size_t i, const UnitFiles& files) {
-            const UnitView& u = lot.units[i];
-            if (files.page.empty() || failure.failed())
-                return;
-            const std::string folder = settings.dir + "/" + folder_of(u, i);
-            for (const EncodedPicture& e : files.pictures) {
-                const std::string path = folder + "/" + u.name + "/" + e.suffix + ".png";
-                if (!e.error.empty())
-                    return failure.set(path, e.error);
-                write(path, e.bytes, CommitOrder::Content);
-            }
-            write(settings.dir + "/" + unit_page_path(u, i), files.page, CommitOrder::Content);
-        });
-    if (failure.failed()) {
-        failed_path = failure.path();
-        error = failure.reason();
-        return false;
+    std::vector<std::string> shown;
+    if (report != nullptr) {
+        const std::vector<UnitHeatmap> heatmaps = unit_heatmaps(*report, views);
+        for (size_t i = 0; i < heatmaps.size(); ++i)
+            shown.push_back(heatmap_html(heatmaps[i].heatmap, format("h%zu-", i)));
+        std::string svg, error;
+        if (!zandrel_plot::encode_drawing(zandrel_plot::line_plot_drawing(unit_profile(*report, views)),
+                                          PictureFormat::Svg, svg, error))
+            return {{u.page, "", error}};
+        shown.push_back("<figure>" + inline_svg(svg, "profile-") + "</figure>\n");
     }
+    return {{u.page, unit_page(lot, u, shown), ""}};
+}
 
-    std::vector<std::string> lot_svgs;
-    const std::vector<UnitDrawing> drawings = lot_drawings(lot);
+std::vector<ReportFile> index_pictures(const LotView& lot, const RatioSpread& spread, std::vector<std::string>& shown)
+{
+    std::vector<ReportFile> files;
+    const std::vector<UnitDrawing> drawings = lot_drawings(lot, spread);
     for (size_t i = 0; i < drawings.size(); ++i) {
-        std::string svg;
-        if (!encode_drawing(drawings[i].drawing, PictureFormat::Svg, svg, error)) {
-            failed_path = settings.dir + "/index.html";
-            return false;
+        const zandrel_plot::Drawing& d = drawings[i].drawing;
+        std::string bytes, error;
+        // The scatter has a point per unit: megabytes of SVG for a big lot,
+        // some 30 kB of PNG. The others are a few kB of SVG at any size.
+        const bool png = drawings[i].view == "lot_wb_scatter";
+        if (!zandrel_plot::encode_drawing(d, png ? PictureFormat::Png : PictureFormat::Svg, bytes, error)) {
+            files.push_back({"index.html", "", error});
+            return files;
         }
-        lot_svgs.push_back(inline_svg(svg, format("p%zu-", i)));
+        if (!png) {
+            shown.push_back(inline_svg(bytes, format("p%zu-", i)));
+            continue;
+        }
+        const std::string path = "lot/" + drawings[i].suffix + ".png";
+        shown.push_back(format("<img src=\"%s\" width=\"%d\" height=\"%d\" alt=\"%s\">", html_escaped(url_path(path)).c_str(),
+                               d.width, d.height, html_escaped(drawings[i].view).c_str()));
+        files.push_back({path, std::move(bytes), ""});
     }
-    std::string links;
-    if (!settings.process_page.empty()) {
-        write(settings.dir + "/process.html", settings.process_page, CommitOrder::Content);
-        links = "<p><a href=\"process.html\">Process view: capability, production order, yield, comparisons</a></p>\n";
-    }
-    // The index last: whoever sees it finds every page it links to.
-    write(settings.dir + "/index.html", index_page(lot, lot_svgs, settings.title, links, settings.first_section), CommitOrder::Index);
-    failed_path = failure.path();
-    error = failure.reason();
-    return !failure.failed();
+    return files;
 }
 
 } // namespace zandrel_inspect

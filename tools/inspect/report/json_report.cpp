@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "report/json_names.h"
 #include "report/text_report.h"
 
 namespace zandrel_inspect {
@@ -185,6 +186,20 @@ ordered_json lens_shading(const UnitReport& u)
     return j;
 }
 
+// `value` as dump(1) writes it `depth` levels down in a document.
+std::string dumped_at(const ordered_json& value, size_t depth)
+{
+    const std::string text = value.dump(1, ' ', false, ordered_json::error_handler_t::replace);
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    for (char c : text) {
+        out += c;
+        if (c == '\n')
+            out.append(depth, ' ');
+    }
+    return out;
+}
+
 } // namespace
 
 ordered_json json_float(float value)
@@ -235,6 +250,45 @@ ordered_json json_pictures(const std::vector<PictureInfo>& pictures)
         pics.push_back(pic);
     }
     return pics;
+}
+
+ordered_json json_lot_unit(const UnitResult& u, const std::vector<PictureInfo>& pictures)
+{
+    ordered_json unit = u.report ? json_unit(*u.report, pictures) : ordered_json::object();
+    set_name(unit, "file", u.file);
+    unit["verdict"] = unit_status_name(u.verdict.status);
+    unit["failed_limits"] = ordered_json::array();
+    for (const FailedLimit& f : u.verdict.failed)
+        unit["failed_limits"].push_back(f.text);
+    if (!u.read)
+        unit["error"] = u.verdict.error;
+    return unit;
+}
+
+std::string json_document_begin(const std::string& plugin, const LimitsInForce& limits)
+{
+    ordered_json head;
+    head["tool"] = "zandrel-inspect";
+    set_name(head, "plugin", plugin);
+    head["limits"] = json_limits(limits);
+    std::string text = dumped_at(head, 0);
+    text.erase(text.size() - 2); // the object's "\n}": the units follow
+    return text + ",\n \"units\": [";
+}
+
+std::string json_document_unit(const ordered_json& unit, bool first)
+{
+    return (first ? "\n  " : ",\n  ") + dumped_at(unit, 2);
+}
+
+std::string json_document_end(bool any_unit, const ordered_json& summary, const ordered_json& lot_pictures)
+{
+    std::string text = any_unit ? "\n ]" : "]";
+    if (!summary.is_null())
+        text += ",\n \"summary\": " + dumped_at(summary, 1);
+    if (!lot_pictures.is_null())
+        text += ",\n \"lot_pictures\": " + dumped_at(lot_pictures, 1);
+    return text + "\n}\n";
 }
 
 ordered_json json_limits(const LimitsInForce& limits)

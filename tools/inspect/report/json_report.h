@@ -18,8 +18,12 @@
 #ifndef ZANDREL_INSPECT_REPORT_JSON_REPORT_H
 #define ZANDREL_INSPECT_REPORT_JSON_REPORT_H
 
+#include <string>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
+#include "report/rows.h"
 #include "report/unit_pictures.h"
 #include "unit/limits.h"
 #include "unit/unit_result.h"
@@ -37,6 +41,20 @@ nlohmann::ordered_json json_limits(const LimitsInForce& limits);
 
 // A float as described above.
 nlohmann::ordered_json json_float(float value);
+
+// A unit as the document lists it: json_unit() with its verdict, failed
+// limits and, for a unit that could not be read, the reason.
+nlohmann::ordered_json json_lot_unit(const UnitResult& unit, const std::vector<PictureInfo>& pictures);
+
+// The document written a unit at a time, so that a lot of 10^5 units is
+// never held whole: begin, each unit's text, end. Together they are the
+// document's dump(1) byte for byte (bytes that are not UTF-8 become
+// U+FFFD).
+std::string json_document_begin(const std::string& plugin, const LimitsInForce& limits);
+std::string json_document_unit(const nlohmann::ordered_json& unit, bool first);
+// `summary` and `lot_pictures` are left out when null.
+std::string json_document_end(bool any_unit, const nlohmann::ordered_json& summary,
+                              const nlohmann::ordered_json& lot_pictures);
 
 } // namespace zandrel_inspect
 

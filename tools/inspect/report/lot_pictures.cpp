@@ -35,28 +35,42 @@ bool is_error(const UnitView& u)
 
 } // namespace
 
-ModePlanes ratio_spread(const std::vector<const UnitReport*>& units)
+RatioSpread::RatioSpread()
+{
+    for (int c = 0; c < kChannels; ++c) {
+        low_[c].fill(INFINITY);
+        high_[c].fill(-INFINITY);
+    }
+}
+
+void RatioSpread::add(const ModePlanes& ratio)
+{
+    ++units_;
+    for (int c = 0; c < kChannels; ++c)
+        for (size_t k = 0; k < static_cast<size_t>(kModeNodes); ++k) {
+            const float v = ratio[c][k];
+            if (!std::isfinite(v))
+                continue;
+            low_[c][k] = std::min(low_[c][k], v);
+            high_[c][k] = std::max(high_[c][k], v);
+        }
+}
+
+ModePlanes RatioSpread::spread() const
 {
     ModePlanes spread;
     for (int c = 0; c < kChannels; ++c)
-        for (int k = 0; k < kModeNodes; ++k) {
-            float low = INFINITY, high = -INFINITY;
-            for (const UnitReport* u : units) {
-                const float v = u->ratio[c][static_cast<size_t>(k)];
-                if (!std::isfinite(v))
-                    continue;
-                low = std::min(low, v);
-                high = std::max(high, v);
-            }
-            spread[c][static_cast<size_t>(k)] = high >= low ? high - low : NAN;
-        }
+        for (size_t k = 0; k < static_cast<size_t>(kModeNodes); ++k)
+            spread[c][k] = high_[c][k] >= low_[c][k] ? high_[c][k] - low_[c][k] : NAN;
     return spread;
 }
 
-std::vector<UnitDrawing> lot_drawings(const LotView& lot)
+std::vector<UnitDrawing> lot_drawings(const LotView& lot, const RatioSpread& ratios)
 {
     std::vector<UnitDrawing> drawings;
-    const std::vector<const UnitReport*> units = unit_reports(lot);
+    size_t read = 0;
+    for (const UnitView& u : lot.units)
+        read += !is_error(u);
 
     bool any_limit = false;
     for (const LotFigure& figure : lot.figures)
@@ -84,7 +98,7 @@ std::vector<UnitDrawing> lot_drawings(const LotView& lot)
     if (wb1 >= 0 && wb3 >= 0) {
         zandrel_plot::ScatterView s;
         s.title = "White balance: wb1 against wb3, unit over golden, by maker";
-        s.subtitle = format("%zu units read; 1 = the unit matches its golden module", units.size());
+        s.subtitle = format("%zu units read; 1 = the unit matches its golden module", read);
         const LotFigure& x = lot.figures[static_cast<size_t>(wb1)];
         const LotFigure& y = lot.figures[static_cast<size_t>(wb3)];
         s.x_title = x.name + " (" + x.unit + ")";
@@ -104,10 +118,11 @@ std::vector<UnitDrawing> lot_drawings(const LotView& lot)
         drawings.push_back({"lot_wb_scatter", "lot-wb-scatter", zandrel_plot::scatter_drawing(s)});
     }
 
-    const ModePlanes spread = ratio_spread(units);
+    const ModePlanes spread = ratios.spread();
     zandrel_plot::HeatmapView h;
     h.title = "Spread of the golden/unit ratio across the lot, per node of the 13 \u00d7 10 mesh";
-    h.subtitle = format("%zu units; largest minus smallest ratio at each node", units.size());
+    h.subtitle = format("%zu passing unit%s; largest minus smallest ratio at each node", ratios.units(),
+                        ratios.units() == 1 ? "" : "s");
     h.value_label = "spread (ratio)";
     h.decimals = 3;
     for (int c = 0; c < kChannels; ++c) {

@@ -1,13 +1,42 @@
 #include "report/lot_table.h"
 
 #include <cmath>
+#include <unordered_map>
 
 #include "log_capture.h"
 #include "unit/figures.h"
 
 namespace zandrel_inspect {
 
-LotView lot_view_of(const std::vector<UnitResult>& units, const Limits& limits, const std::vector<std::string>& names)
+namespace {
+
+// The last `depth` parts of a path ("a/b/c", 2: "b/c"), the whole path when
+// it has fewer.
+std::string last_parts(const std::string& path, size_t depth)
+{
+    size_t at = path.size();
+    for (size_t d = 0; d < depth; ++d) {
+        if (at == 0)
+            return path;
+        const size_t slash = path.find_last_of('/', at - 1);
+        if (slash == std::string::npos)
+            return path;
+        at = slash;
+    }
+    return path.substr(at + 1);
+}
+
+size_t parts_of(const std::string& path)
+{
+    size_t n = 1;
+    for (char c : path)
+        n += c == '/';
+    return n;
+}
+
+} // namespace
+
+LotView lot_view_shape(const Limits& limits)
 {
     LotView lot;
     for (size_t c = 0; c < limits.channels.size() && c < lot.channels.size(); ++c)
@@ -23,32 +52,47 @@ LotView lot_view_of(const std::vector<UnitResult>& units, const Limits& limits, 
             }
         lot.figures.push_back(f);
     }
-    for (size_t i = 0; i < units.size(); ++i) {
-        const UnitResult& u = units[i];
-        UnitView v;
-        v.file = u.file;
-        v.name = i < names.size() ? names[i] : u.file;
-        v.verdict = u.verdict;
-        v.maker = u.read ? maker_name(u.kind) : "";
-        v.figures.assign(lot.figures.size(), NAN);
-        for (const auto& [name, value] : u.verdict.figures) {
-            const int at = figure_index(lot, name);
-            if (at >= 0)
-                v.figures[static_cast<size_t>(at)] = value;
-        }
-        v.warnings = u.warnings;
-        if (u.report) {
-            v.report = &*u.report;
-            for (const LogLine& line : u.report->log) {
-                std::string text = logcat_line(line);
-                while (!text.empty() && text.back() == '\n')
-                    text.pop_back();
-                v.log.push_back(text);
-            }
-        }
-        lot.units.push_back(std::move(v));
-    }
     return lot;
+}
+
+UnitView unit_view_of(const LotView& lot, const UnitResult& u, const std::string& name)
+{
+    UnitView v;
+    v.file = u.file;
+    v.name = name;
+    v.verdict = u.verdict;
+    v.maker = u.read ? maker_name(u.kind) : "";
+    v.figures.assign(lot.figures.size(), NAN);
+    for (const auto& [figure, value] : u.verdict.figures) {
+        const int at = figure_index(lot, figure);
+        if (at >= 0)
+            v.figures[static_cast<size_t>(at)] = value;
+    }
+    v.warnings = u.warnings;
+    if (u.report)
+        for (const LogLine& line : u.report->log) {
+            std::string text = logcat_line(line);
+            while (!text.empty() && text.back() == '\n')
+                text.pop_back();
+            v.log.push_back(text);
+        }
+    return v;
+}
+
+UnitView compact_view(const UnitView& unit)
+{
+    // A copy of what is kept, not the unit's own strings and vectors: made
+    // on the thread that keeps them, they do not pin the worker's heap.
+    UnitView kept;
+    kept.file = unit.file;
+    kept.name = unit.name;
+    kept.verdict.status = unit.verdict.status;
+    kept.verdict.failed = unit.verdict.failed;
+    kept.verdict.error = unit.verdict.error;
+    kept.maker = unit.maker;
+    kept.figures = unit.figures;
+    kept.page = unit.page;
+    return kept;
 }
 
 int figure_index(const LotView& lot, const std::string& name)
@@ -59,13 +103,32 @@ int figure_index(const LotView& lot, const std::string& name)
     return -1;
 }
 
-std::vector<const UnitReport*> unit_reports(const LotView& lot)
+std::vector<std::string> shown_names(const std::vector<std::string>& files)
 {
-    std::vector<const UnitReport*> reports;
-    for (const UnitView& u : lot.units)
-        if (u.report != nullptr)
-            reports.push_back(u.report);
-    return reports;
+    std::unordered_map<std::string, size_t> with_name;
+    for (const std::string& f : files)
+        ++with_name[last_parts(f, 1)];
+    std::vector<std::string> shown(files.size());
+    std::vector<size_t> open; // units whose name another unit shares
+    for (size_t i = 0; i < files.size(); ++i) {
+        shown[i] = last_parts(files[i], 1);
+        if (with_name[shown[i]] > 1)
+            open.push_back(i);
+    }
+    // One more folder at a time, for the units still alike.
+    for (size_t depth = 2; !open.empty(); ++depth) {
+        std::unordered_map<std::string, size_t> alike;
+        for (size_t i : open)
+            ++alike[last_parts(files[i], depth)];
+        std::vector<size_t> still;
+        for (size_t i : open) {
+            shown[i] = last_parts(files[i], depth);
+            if (alike[shown[i]] > 1 && parts_of(files[i]) > depth)
+                still.push_back(i);
+        }
+        open.swap(still);
+    }
+    return shown;
 }
 
 } // namespace zandrel_inspect

@@ -1,6 +1,12 @@
 // What the pictures and the lot report show of a run: per unit its verdict
-// and failed limits, maker, figures, warnings, log lines and the report its
-// pictures are drawn from; per lot the figures with their limits.
+// and failed limits, maker, figures, warnings and log lines; per lot the
+// figures with their limits.
+//
+// A lot keeps its units compact (compact_view()): name, verdict, maker,
+// figures and the link to the unit's page, a few hundred bytes a unit, so
+// that the index and the lot's pictures of 10^5 units fit in tens of
+// megabytes. Warnings, log lines and tables go into the unit's own page
+// and pictures while the unit is at hand.
 #ifndef ZANDREL_INSPECT_REPORT_LOT_TABLE_H
 #define ZANDREL_INSPECT_REPORT_LOT_TABLE_H
 
@@ -27,13 +33,13 @@ struct LotFigure {
 
 struct UnitView {
     std::string file; // as given
-    std::string name; // unique in the run (files/unit_names.h)
+    std::string name; // unique in the run (files/unit_names.h): its files are named after it
     UnitVerdict verdict;
     std::string maker; // maker_name(): "QORIN", "VELTA", "not supported"; empty for an error unit
     std::vector<double> figures; // one per LotView::figures; nan where missing
     std::vector<std::string> warnings;
-    std::vector<std::string> log;       // as logcat shows them
-    const UnitReport* report = nullptr; // null for a unit that could not be read
+    std::vector<std::string> log; // as logcat shows them
+    std::string page;             // the unit's page relative to the report's folder; empty when it has none
 };
 
 struct LotView {
@@ -42,15 +48,25 @@ struct LotView {
     ChannelNames channels = default_channel_names();
 };
 
-// `names` are the units' unique names, one per unit. The views point into
-// `units`, which must outlive them.
-LotView lot_view_of(const std::vector<UnitResult>& units, const Limits& limits, const std::vector<std::string>& names);
+// The lot's figures and channel names from its limits, without units.
+LotView lot_view_shape(const Limits& limits);
+
+// The view of one unit of `lot` (whose figures it follows), `name` its
+// unique name.
+UnitView unit_view_of(const LotView& lot, const UnitResult& unit, const std::string& name);
+
+// What the lot keeps of a unit once its page is written: no warnings, no
+// log lines, no figures by name.
+UnitView compact_view(const UnitView& unit);
 
 // Position of the figure of that name in lot.figures, or -1.
 int figure_index(const LotView& lot, const std::string& name);
 
-// The reports of the units that were read, in order.
-std::vector<const UnitReport*> unit_reports(const LotView& lot);
+// The names the index shows, one per unit: the file name alone where no
+// other unit of the lot has it, otherwise as many of the path's last
+// folders as tell the units of that file name apart ("001/unit-1.bin" and
+// "002/unit-1.bin"), the whole path at most.
+std::vector<std::string> shown_names(const std::vector<std::string>& files);
 
 } // namespace zandrel_inspect
 

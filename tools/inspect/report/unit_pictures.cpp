@@ -98,16 +98,12 @@ std::string who(const UnitReport& u)
 
 } // namespace
 
-LotScales lot_scales(const std::vector<const UnitReport*>& units, int rolloff_table)
+void widen_lot_scales(LotScales& scales, const UnitReport& u, int rolloff_table)
 {
-    LotScales scales;
-    for (const UnitReport* u : units) {
-        widen(scales.mesh, u->unit_mesh, kFullNodes);
-        widen(scales.mesh, u->golden_mesh, kFullNodes);
-        widen(scales.ratio, u->ratio, kModeNodes);
-        widen(scales.rolloff, u->rolloff_after[static_cast<size_t>(rolloff_table)].mode, kModeNodes);
-    }
-    return scales;
+    widen(scales.mesh, u.unit_mesh, kFullNodes);
+    widen(scales.mesh, u.golden_mesh, kFullNodes);
+    widen(scales.ratio, u.ratio, kModeNodes);
+    widen(scales.rolloff, u.rolloff_after[static_cast<size_t>(rolloff_table)].mode, kModeNodes);
 }
 
 std::string file_stem(const std::string& path)
@@ -120,9 +116,9 @@ std::string file_stem(const std::string& path)
     return name.empty() ? "unit" : name;
 }
 
-std::vector<UnitDrawing> unit_drawings(const UnitReport& u, const ViewSettings& s)
+std::vector<UnitHeatmap> unit_heatmaps(const UnitReport& u, const ViewSettings& s)
 {
-    std::vector<UnitDrawing> drawings;
+    std::vector<UnitHeatmap> heatmaps;
     const char* scope = s.lot ? "; colours on the lot's range" : "";
 
     // Unit and golden mesh share one colour scale: the unit's and the
@@ -141,7 +137,7 @@ std::vector<UnitDrawing> unit_drawings(const UnitReport& u, const ViewSettings& 
     apply(mesh_range, unit);
     for (int c = 0; c < kChannels; ++c)
         unit.panels.push_back(panel(s.channels[c], ROLLOFF_FULL_MESH_COLUMNS, ROLLOFF_FULL_MESH_ROWS, u.unit_mesh[c]));
-    drawings.push_back({"unit_mesh", "unit-mesh", zandrel_plot::heatmap_drawing(unit)});
+    heatmaps.push_back({"unit_mesh", "unit-mesh", unit});
 
     HeatmapView golden = unit;
     golden.title = "Golden lens-shading mesh (host record), 17 \u00d7 13 nodes per channel";
@@ -150,7 +146,7 @@ std::vector<UnitDrawing> unit_drawings(const UnitReport& u, const ViewSettings& 
     for (int c = 0; c < kChannels; ++c)
         golden.panels.push_back(
             panel(s.channels[c], ROLLOFF_FULL_MESH_COLUMNS, ROLLOFF_FULL_MESH_ROWS, u.golden_mesh[c]));
-    drawings.push_back({"golden_mesh", "golden-mesh", zandrel_plot::heatmap_drawing(golden)});
+    heatmaps.push_back({"golden_mesh", "golden-mesh", golden});
 
     HeatmapView ratio;
     ratio.title = "Golden/unit ratio at the sensor mode's 13 \u00d7 10 mesh";
@@ -163,7 +159,7 @@ std::vector<UnitDrawing> unit_drawings(const UnitReport& u, const ViewSettings& 
         apply(s.lot->ratio, ratio);
     for (int c = 0; c < kChannels; ++c)
         ratio.panels.push_back(panel(s.channels[c], ROLLOFF_MODE_MESH_COLUMNS, ROLLOFF_MODE_MESH_ROWS, u.ratio[c]));
-    drawings.push_back({"ratio", "ratio", zandrel_plot::heatmap_drawing(ratio)});
+    heatmaps.push_back({"ratio", "ratio", ratio});
 
     HeatmapView table;
     const RolloffTable& t = u.rolloff_after[static_cast<size_t>(s.rolloff_table)];
@@ -181,12 +177,23 @@ std::vector<UnitDrawing> unit_drawings(const UnitReport& u, const ViewSettings& 
         apply(s.lot->rolloff, table);
     for (int c = 0; c < kChannels; ++c)
         table.panels.push_back(panel(s.channels[c], ROLLOFF_MODE_MESH_COLUMNS, ROLLOFF_MODE_MESH_ROWS, t.mode[c]));
-    drawings.push_back(
-        {"rolloff_table", format("rolloff-%d", s.rolloff_table), zandrel_plot::heatmap_drawing(table)});
+    heatmaps.push_back({"rolloff_table", format("rolloff-%d", s.rolloff_table), table});
+    return heatmaps;
+}
 
+zandrel_plot::LinePlotView unit_profile(const UnitReport& u, const ViewSettings& s)
+{
     zandrel_plot::LinePlotView profile = profile_view(u, s.channels);
     profile.subtitle = who(u) + "; a gain undoes the lens's falloff, so it rises towards the edges";
-    drawings.push_back({"profile", "profile", zandrel_plot::line_plot_drawing(profile)});
+    return profile;
+}
+
+std::vector<UnitDrawing> unit_drawings(const UnitReport& u, const ViewSettings& s)
+{
+    std::vector<UnitDrawing> drawings;
+    for (const UnitHeatmap& h : unit_heatmaps(u, s))
+        drawings.push_back({h.view, h.suffix, zandrel_plot::heatmap_drawing(h.heatmap)});
+    drawings.push_back({"profile", "profile", zandrel_plot::line_plot_drawing(unit_profile(u, s))});
     return drawings;
 }
 

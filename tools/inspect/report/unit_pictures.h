@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "plot/canvas.h"
+#include "plot/heatmap.h"
+#include "plot/line_plot.h"
 #include "unit/unit_result.h"
 
 namespace zandrel_inspect {
@@ -58,7 +60,8 @@ struct LotScales {
     ColourRange rolloff;
 };
 
-LotScales lot_scales(const std::vector<const UnitReport*>& units, int rolloff_table);
+// Widens the lot's ranges by the unit's, a unit at a time.
+void widen_lot_scales(LotScales& scales, const UnitReport& unit, int rolloff_table);
 
 struct ViewSettings {
     int rolloff_table = 0;
@@ -69,6 +72,16 @@ struct ViewSettings {
 };
 
 std::vector<UnitDrawing> unit_drawings(const UnitReport& unit, const ViewSettings& settings);
+
+// The same pictures before they are drawings: the four heatmaps, in
+// order, and the profile plot.
+struct UnitHeatmap {
+    std::string view;
+    std::string suffix;
+    zandrel_plot::HeatmapView heatmap;
+};
+std::vector<UnitHeatmap> unit_heatmaps(const UnitReport& unit, const ViewSettings& settings);
+zandrel_plot::LinePlotView unit_profile(const UnitReport& unit, const ViewSettings& settings);
 
 // A drawing encoded as a file's bytes, or the reason it could not be.
 struct EncodedPicture {

@@ -1,0 +1,112 @@
+// What the lot keeps and writes a unit at a time: the JSON document in
+// pieces, the ratio spread of the passing units, and the heatmap tables of
+// a unit's page, each against what the whole would give.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "plot/heatmap.h"
+#include "report/html_heatmap.h"
+#include "report/json_report.h"
+#include "report/lot_pictures.h"
+
+namespace {
+
+using nlohmann::ordered_json;
+using namespace zandrel_inspect;
+
+TEST(JsonDocument, WrittenUnitByUnitItIsTheWholeDocumentsText)
+{
+    const ordered_json unit_a = {{"file", "a.bin"}, {"verdict", "pass"}, {"failed_limits", ordered_json::array()},
+                                 {"pictures", ordered_json::array({{{"view", "ratio"}, {"width", 3}}})}};
+    const ordered_json unit_b = {{"file", "b\xff.bin"}, {"verdict", "error"}, {"error", "too short"}};
+    const ordered_json summary = {{"units", 2}, {"makers", {{"QORIN", 1}}}, {"stats", ordered_json::object()}};
+    const ordered_json pictures = ordered_json::array({{{"view", "lot_wb_scatter"}, {"file", "png/x.png"}}});
+    static const struct {
+        const char* name;
+        std::vector<ordered_json> units;
+        bool summary, pictures;
+    } kCases[] = {
+        {"no unit", {}, false, false},
+        {"one unit", {unit_a}, false, false},
+        {"two units, a name that is not UTF-8, summary and pictures", {unit_a, unit_b}, true, true},
+        {"summary without pictures", {unit_b, unit_a}, true, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ordered_json whole;
+        whole["tool"] = "zandrel-inspect";
+        whole["plugin"] = "/lib/p\"lug.so";
+        const LimitsInForce limits{"built-in default limits", "0a1b"};
+        whole["limits"] = json_limits(limits);
+        std::string streamed = json_document_begin("/lib/p\"lug.so", limits);
+        whole["units"] = ordered_json::array();
+        for (size_t i = 0; i < c.units.size(); ++i) {
+            whole["units"].push_back(c.units[i]);
+            streamed += json_document_unit(c.units[i], i == 0);
+        }
+        if (c.summary)
+            whole["summary"] = summary;
+        if (c.pictures)
+            whole["lot_pictures"] = pictures;
+        streamed += json_document_end(!c.units.empty(), c.summary ? summary : ordered_json(),
+                                      c.pictures ? pictures : ordered_json());
+        EXPECT_EQ(streamed, whole.dump(1, ' ', false, ordered_json::error_handler_t::replace) + "\n");
+    }
+}
+
+TEST(RatioSpread, LargestMinusSmallestOfTheUnitsAdded)
+{
+    ModePlanes a, b, c;
+    for (int ch = 0; ch < kChannels; ++ch) {
+        a[ch].fill(1.0f);
+        b[ch].fill(1.25f);
+        c[ch].fill(NAN);
+    }
+    a[2][7] = INFINITY; // not finite: left out
+    b[3][0] = 0.5f;
+    RatioSpread spread;
+    EXPECT_TRUE(std::isnan(spread.spread()[0][0])); // no unit yet
+    for (const ModePlanes* planes : {&a, &b, &c})
+        spread.add(*planes);
+    EXPECT_EQ(spread.units(), 3u);
+    const ModePlanes s = spread.spread();
+    EXPECT_FLOAT_EQ(s[0][0], 0.25f);
+    EXPECT_FLOAT_EQ(s[2][7], 0.0f); // b alone
+    EXPECT_FLOAT_EQ(s[3][0], 0.5f);
+}
+
+TEST(HtmlHeatmap, CellsTakeTheirStepOfTheScale)
+{
+    zandrel_plot::HeatmapView view;
+    view.title = "ratio <1>";
+    view.value_label = "ratio";
+    view.decimals = 2;
+    view.panels = {{"ch0", 3, 1, {0.0f, 0.5f, 1.0f}}, {"ch1", 3, 1, {0.25f, NAN, 0.75f}}};
+    const zandrel_plot::ColourScale scale = zandrel_plot::heatmap_scale(view);
+    static const struct {
+        float value;
+        int step;
+    } kSteps[] = {{0.0f, 0}, {0.5f, kHeatmapSteps / 2}, {1.0f, kHeatmapSteps - 1}, {-3.0f, 0}, {9.0f, kHeatmapSteps - 1},
+                  {NAN, -1}, {INFINITY, -1}};
+    for (const auto& c : kSteps) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(heatmap_step(scale, c.value), c.step);
+    }
+    const std::string html = heatmap_html(view, "h1-");
+    EXPECT_NE(html.find("<td class=\"h1-0\">0.00</td>"), std::string::npos);
+    EXPECT_NE(html.find("<td class=\"h1-" + std::to_string(kHeatmapSteps - 1) + "\">1.00</td>"), std::string::npos);
+    EXPECT_NE(html.find("<td class=\"h1-n\">"), std::string::npos);
+    EXPECT_NE(html.find(".h1-n{background:#616161"), std::string::npos); // the PNG's grey for not finite
+    EXPECT_NE(html.find("ratio &lt;1&gt;"), std::string::npos);
+    // A style for each step used and no other.
+    size_t styles = 0;
+    for (size_t at = 0; (at = html.find("{background:", at)) != std::string::npos; ++at)
+        ++styles;
+    EXPECT_EQ(styles, 6u);
+}
+
+} // namespace
