@@ -3,7 +3,8 @@
 # its first three lines (run as `cmake -P`):
 #   -DSOURCE=... -DFOLDERS=a;b;... -DFILES=x;y;...
 # Data is left out: fuzz corpora and regressions, the committed digest,
-# pictures, Debian's copyright and changelog (formats of their own).
+# pictures, JSON (which has no comments), Debian's copyright and changelog
+# (formats of their own).
 set(missing "")
 set(checked 0)
 set(candidates "")
@@ -13,7 +14,7 @@ foreach(folder IN LISTS FOLDERS)
 endforeach()
 list(APPEND candidates ${FILES})
 foreach(file IN LISTS candidates)
-  if(file MATCHES "^tests/tools/|^fuzz/(corpus|regressions)/|\\.(expected|png|h2m)$|^cmake/debian/|/node_modules/")
+  if(file MATCHES "^fuzz/(corpus|regressions)/|\\.(expected|png|h2m|json)$|^cmake/debian/|/node_modules/")
     continue()
   endif()
   file(STRINGS "${SOURCE}/${file}" head LIMIT_COUNT 3)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One camera start run by the test itself, through the host model and the
 // linked plug-in, with the records the tool's host model fills (every host
 // byte 0xA5), so that its results can be compared with what the tool

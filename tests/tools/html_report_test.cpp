@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The lot report as a user opens it: in headless Chromium (Debian's, driven
 // by playwright-core, html/check_report.js), with no console error and no
 // network request, one row per unit, failing units marked, sorting and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The reader of EEPROM dumps: format detection, the hex text grammar and
 // its messages, and the size check. Expected bytes and messages are written
 // out by hand.

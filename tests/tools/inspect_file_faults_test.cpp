@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // zandrel-inspect's file handling attacked as a careful user's mistakes and a
 // hostile environment would: every row runs the real tool and shows that it
 // keeps its promise (one error line, a non-zero status, no partial output,

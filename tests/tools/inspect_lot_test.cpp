@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // zandrel-inspect on a lot: bad inputs become error units and the run goes
 // on, verdicts against the limits decide the exit status, rows stream out in
 // input order whatever -j, and pandas loads them as written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The lot outliers of zandrel-inspect on lots with a line's spread, made by
 // zandrel-make-lot --spread: a clean lot lists hardly a unit, a unit whose
 // white balance is 8 % off the lot's is listed, and the outliers are in

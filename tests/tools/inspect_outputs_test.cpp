@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // zandrel-inspect's files: the heatmaps decode to pictures of the size the
 // JSON names, and every bad input ends the run with one line naming the file
 // and the reason, a non-zero status and no file written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The process view of a lot through the tool, on generated lots with a
 // known truth: a stable lot, a step in R/G, a spread that doubles, a second
 // station that is off; capability against pandas and scipy from the tool's

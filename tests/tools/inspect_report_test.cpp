@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // zandrel-inspect's figures against the plug-in itself: the same image run
 // through the linked plug-in in this process must give, bit for bit, what
 // the tool reports from its own camera start.

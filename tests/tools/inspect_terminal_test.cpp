@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // zandrel-inspect as a terminal shows it, and its exit status for a run
 // configured wrong: the progress line never has another line glued after
 // it, -q leaves nothing but errors, and options that would be dropped or

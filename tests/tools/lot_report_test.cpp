@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the lot keeps and writes a unit at a time: the JSON document in
 // pieces, the ratio spread of the passing units, and the heatmap tables of
 // a unit's page, each against what the whole would give.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The lot outliers of the summary on a lot whose spread is known exactly:
 // every figure of the ordinary units is the median or one MAD either side
 // of it, in powers of two so that the summary's single-precision store

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The man page as man shows it, checked against the tool itself: groff
 // renders it without a warning and lexgrog finds its NAME line; it has the
 // sections of a manual page; every option --help lists has its entry, every

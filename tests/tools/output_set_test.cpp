@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The tool's files on their own: the output writer, input reading, the
 // plug-in file check, per-unit names and the quoting of paths in messages.
 #include <elf.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading back the tool's pictures: PNG decoded by libpng, SVG parsed by
 // libxml2.
 #ifndef ZANDREL_TESTS_PICTURE_DECODE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The plots on their own: PNGs that decode to the drawing's size and
 // colours, SVGs whose labels are text, round ticks, the colour scales, and
 // the same bytes from every thread.

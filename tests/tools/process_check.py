@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The process view's files against numpy, pandas and scipy:
 #   process_check.py VALUES.csv CAPABILITY.csv [HALVES.csv|-] [REL]
 # VALUES.csv has a column "kind" (the maker) and one per figure, as the

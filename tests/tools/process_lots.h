@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Lots of plain figures with a known truth, for the process statistics:
 // stable, a step in the level, a spread that doubles, a second station off
 // by a fraction. Normal noise from a fixed seed (mt19937_64 and

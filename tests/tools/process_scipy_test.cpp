@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The process statistics against numpy, pandas and scipy (Debian's
 // python3-scipy) computed from the same values: what a factory engineer
 // would get rebuilding the figures from the CSV.

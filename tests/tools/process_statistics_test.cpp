@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The process statistics on hand-checked samples and on lots of known
 // truth: capability, control limits, drift, comparisons, yield, derived
 // limits.

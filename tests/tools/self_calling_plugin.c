@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /*
  * A plug-in whose actuator-name operation calls its own exported
  * mesh_rolloff_V4_ScaleMesh_latest, which only marks its output. Loaded

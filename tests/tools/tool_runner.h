@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Running zandrel-inspect as a user would, and the files around it.
 #ifndef ZANDREL_TESTS_TOOL_RUNNER_H
 #define ZANDREL_TESTS_TOOL_RUNNER_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The default -j: the CPUs of the affinity mask, fewer under a cgroup v2
 // cpu.max quota anywhere above the process.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The lot's pipeline: inputs handed to workers one at a time, results
 // released in input order on the caller's thread, a bounded window of
 // results done ahead of the next one to release.

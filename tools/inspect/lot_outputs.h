@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The outputs a lot writes unit by unit beside its rows: the pictures
 // (--png, --svg), the report's unit pages (--html) and the JSON document
 // (--json). A unit's files are made on the worker that ran it (make()) and

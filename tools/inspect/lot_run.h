@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The lot pipeline: every input becomes a unit, read, parsed, started and
 // judged on one of N worker threads, and reported in input order as soon as
 // the units before it are done, so memory stays bounded whatever the lot's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // zandrel-inspect: plays the camera host for the zandrel EEPROM plug-in.
 //
 // It loads the plug-in with dlopen, runs one camera start per EEPROM image

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The command line of zandrel-inspect.
 #ifndef ZANDREL_INSPECT_OPTIONS_H
 #define ZANDREL_INSPECT_OPTIONS_H

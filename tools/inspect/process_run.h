@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The lot pipeline's process view: the manifest and the reference lot read
 // before the units run, each unit added to the process lot as it is
 // reported, and after the lot the capability, drift, yield, comparison and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How many CPUs this process may run on, for the default -j: the CPUs of
 // its affinity mask (taskset, a cpuset), fewer when a cgroup v2 cpu.max
 // quota of its cgroup or one above it allows less (a container, systemd's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Jobs on several threads for the tool's pictures and reports.
 #ifndef ZANDREL_INSPECT_WORKER_POOL_H
 #define ZANDREL_INSPECT_WORKER_POOL_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Opens a page of the lot report in Debian's Chromium (headless, through
 // playwright-core) and prints what a user would see, as one JSON object:
 //

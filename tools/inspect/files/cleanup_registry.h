@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What an interrupted run must not leave behind: the temporary files it
 // staged and the folders it created, with the files it already put into
 // them. Any thread may register and release entries; the signal handler

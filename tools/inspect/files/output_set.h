@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The output writer: every output of a run goes through one OutputSet, and
 // the set appears whole or not at all.
 //

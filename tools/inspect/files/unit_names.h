@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The names a run's per-unit files are built from (pictures: NAME-unit-
 // mesh.png and the others; a report's unit page NAME.html, its pictures
 // inside it), one per input and never two alike.

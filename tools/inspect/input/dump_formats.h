@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The line-oriented dump formats that engineers paste EEPROM images in:
 // xxd, hexdump -C, od -t x1 (with or without its -z character column),
 // hexdump -e with an address column and hex bytes, and i2cdump tables; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Decoding an EEPROM image as a camera engineer hands it over: a raw binary
 // dump read from the module, or a hex text dump of the same bytes.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The inputs of a lot, handed out one at a time so that a list of 10^5
 // paths is never held whole: image paths as given, folders walked
 // recursively in sorted order, then the paths of --files-from (one a line,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading the tool's inputs: regular files, and standard input as "-".
 //
 // A FIFO, a device or a socket given by name is refused before it is read,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The load-file formats that programmers and build steps write EEPROM
 // contents in: Intel HEX (objcopy -O ihex), Motorola S-records
 // (objcopy -O srec) and the C array of xxd -i. Used by the input library

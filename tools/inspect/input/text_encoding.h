@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The encodings a text dump arrives in besides ASCII and UTF-8: UTF-16,
 // which Windows PowerShell writes for `xxd image.bin > image.txt`
 // (little-endian, with a byte order mark) and some editors save without a

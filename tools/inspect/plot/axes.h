@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Axes of the line, bar and point plots: round tick values, the frame with
 // ticks, tick labels and an axis title with its unit on both axes.
 #ifndef ZANDREL_INSPECT_PLOT_AXES_H

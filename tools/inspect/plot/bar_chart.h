@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Horizontal bars of a share in per cent, one per group (the yield of each
 // station, line or date), each labelled with its group on the left and its
 // value and note on the right; a dashed line at a reference share (the

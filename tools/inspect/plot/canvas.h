@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One drawing surface for every picture of the tool, over cairo: the same
 // drawing code makes the PNG (an image surface) and the SVG (cairo's SVG
 // surface for the shapes). In the SVG every label is a <text> element, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Colour scales of the heatmaps: a sequential one (dark violet to yellow,
 // brightness rising with the value, so it reads the same in grey) and a
 // diverging one (blue, light grey, red) centred on a value such as 1.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The typeface of the pictures, DejaVu Sans, with one FreeType face per
 // drawing thread: cairo serialises drawing text with one face behind the
 // face's lock, so threads that share a face draw one after the other.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Heatmaps of gain meshes: one panel per colour channel in a 2 x 2 grid,
 // every node a square cell printed with its value, node indices along both
 // edges, a colour bar with its values on the right, a title and a subtitle

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A histogram of one figure across a lot: passing units in blue, failing
 // ones stacked on top in red, the limits as dashed red lines with their
 // values, and a count of the values that are not finite.

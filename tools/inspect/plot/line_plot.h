@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Line plots side by side, sharing one y range: the falloff profiles of a
 // unit (each channel's gain along the centre row and the diagonal, unit
 // solid, golden dashed). A legend under the panels names every line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // PNG encoding of a cairo image surface, chosen for speed: one fixed filter
 // instead of libpng's search over five per row, and a low zlib level. The
 // pictures are mostly flat colour, so the files stay small (see the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Points of two figures against each other, one colour per group (a
 // maker), failing units ringed in red, with a legend.
 #ifndef ZANDREL_INSPECT_PLOT_SCATTER_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "plot/series_colours.h"
 
 namespace zandrel_plot {

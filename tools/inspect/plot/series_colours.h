@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Colours that tell lines and point groups apart (and stay apart for the
 // common colour-vision deficiencies): blue, orange, green, purple, brown,
 // pink, then again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Capability of the process against the limits in force, per maker and
 // limited figure: how far the mean sits from the nearer limit in units of
 // three standard deviations (Cpk), and the fraction of units a normal

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One sample of a figure against another: this lot against a qualified
 // reference lot, or the units of one station (line, date) against the rest
 // of the lot.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Limits derived from a pilot lot: per figure and maker the band
 // median +- k robust sigma, never wider than the built-in limits.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A lot's manifest: a CSV file with a header line, one row per unit, a
 // column "file" that names the unit's file (its base name is what is
 // matched, so the manifest may hold paths or names), and free columns

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The lot as the process statistics see it: per unit a maker, a key of
 // production order, the unit's verdict, its values of the lot's figures and
 // its value in each grouping column (station, line, date of a manifest).

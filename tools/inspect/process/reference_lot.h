@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A qualified lot read back from its JSON Lines (--jsonl of an earlier
 // run): the maker ("kind") and the figures of every unit that was read.
 #ifndef ZANDREL_INSPECT_PROCESS_REFERENCE_LOT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Run charts of the lot in production order, per maker and figure: the
 // centre line (median), robust control limits median +- 3 robust sigma, the
 // limits in force, the units beyond the control limits, and the drift

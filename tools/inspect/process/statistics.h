@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The estimates and tests of the process view, on plain vectors of values.
 //
 // Robust sigma is 1.4826 * MAD: the median absolute deviation from the

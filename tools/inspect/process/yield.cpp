@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "process/yield.h"
 
 #include "text/csv_text.h"

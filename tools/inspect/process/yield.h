@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Yield of the lot by maker and by every grouping column: units, passes,
 // fails, errors.
 #ifndef ZANDREL_INSPECT_PROCESS_YIELD_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The per-unit detail files of --detail: NNNNNN-STEM.json, the unit's place
 // in the lot and its file name without the extension. The files go through
 // the run's OutputSet like every output, each put whole as its unit

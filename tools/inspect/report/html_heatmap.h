@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A heatmap as an HTML table for a unit's page in the lot report: every
 // node a cell with its value on the colour the PNG heatmap gives it (to
 // within 1/64 of the range), panels side by side, the colour scale below.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The lot outliers as the first section of the report's index page: the
 // units ranked farthest out first, each with its outlying figures, how many
 // MADs from the median of its maker's units they lie, and a link to the

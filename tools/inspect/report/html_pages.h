@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The pages of the lot report as text: the index with its counts, problems,
 // the lot's pictures and the table of units, and a unit's page.
 // html_report.h draws their pictures; the caller writes them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The process view's page of the lot report (DIR/process.html): the
 // capability of every limited figure, the changes found in production
 // order, the yield by group and the figures that moved, as tables, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The lot report a tuning engineer opens in a browser (--html DIR): one
 // folder that works offline, with no network request and no script but a
 // small inline one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Text for HTML pages: escaping for element content and attribute values,
 // and percent-encoding of a relative path for href and src.
 #ifndef ZANDREL_INSPECT_REPORT_HTML_TEXT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // File names in JSON. A JSON string holds UTF-8, a file name any bytes but
 // '/' and NUL. A name that is UTF-8 is written as it is; one that is not is
 // written with every stray byte as U+FFFD (readable, and what a JSON reader

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The JSON document of a run: every figure of the text report and the full
 // tables, for scripts.
 //

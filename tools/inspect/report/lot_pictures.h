@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The pictures of a lot:
 //
 //   lot-histogram-<figure>   one per figure the limits bound (every key

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the pictures and the lot report show of a run: per unit its verdict
 // and failed limits, maker, figures, warnings and log lines; per lot the
 // figures with their limits.

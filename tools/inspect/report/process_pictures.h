@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The pictures of the process view:
 //
 //   process-run-<maker>-<figure>   run chart in production order: the

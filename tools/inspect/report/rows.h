@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One unit of a lot as the tool reports it, and its compact rows: a CSV row
 // and a JSON Lines object with the same flat snake-case columns, and the
 // per-unit detail document.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The summary of a lot, built as units complete and linear in their number:
 // counts by verdict and maker, the limits failed most, per maker the median,
 // median absolute deviation (MAD) and range of the summary's figures (those

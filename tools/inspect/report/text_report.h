@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The text report of one camera start, for a person at a terminal.
 #ifndef ZANDREL_INSPECT_REPORT_TEXT_REPORT_H
 #define ZANDREL_INSPECT_REPORT_TEXT_REPORT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The pictures of one unit, one per view:
 //
 //   <stem>-unit-mesh.<ext>    the unit's EEPROM mesh, 4 channels of 17 x 13

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fields of the CSV files the tool writes (RFC 4180), read back by pandas
 // as written.
 #ifndef ZANDREL_INSPECT_TEXT_CSV_TEXT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every text of a name that reaches a terminal goes through shown_path():
 // error lines, the unit report's header, the lot summary's lines. A text
 // that holds a control character (a newline, a tab, an escape, or one of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // printf into a std::string of whatever length the text needs, and the
 // number formats shared by the text report and the summary.
 #ifndef ZANDREL_INSPECT_TEXT_TEXT_FORMAT_H

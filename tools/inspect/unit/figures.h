@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every per-unit figure of the tool, once: its name (the CSV and JSON Lines
 // column, the [figures.NAME] of the limits file), the unit of its value,
 // what it says, where the lot's outputs show it, and how it is taken from a

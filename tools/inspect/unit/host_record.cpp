@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "unit/host_record.h"
 
 #include "text/text_format.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host's lens-shading tuning record of a run: the file given with
 // --lsc-record, or the host model's record of each maker, built once; and
 // where a start's record came from, as a value, never as text read back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The lot's limits, read from TOML (toml++), and a unit's verdict against
 // them.
 //

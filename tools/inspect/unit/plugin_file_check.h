@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The plug-in's file is looked at before dlopen maps it: the dynamic linker
 // trusts the headers and touches the mapped pages, so a truncated library
 // would end the tool with SIGBUS instead of an error line, and a foreign one

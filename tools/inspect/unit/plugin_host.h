@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The tool's host side: it loads the plug-in as the camera framework does
 // and hands its operations to the host model (platform/host_model), which
 // owns the records and runs the camera start. The host stand-in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The build id the linker wrote into the loaded plug-in (the GNU build-id
 // note), read from the loaded file's program headers.
 #ifndef ZANDREL_INSPECT_UNIT_PLUGIN_IDENTITY_H

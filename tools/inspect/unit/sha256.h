@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // SHA-256 of bytes as lower-case hex (OpenSSL): the hash of an input in the rows
 // and the hash of the limits in force.
 #ifndef ZANDREL_INSPECT_UNIT_SHA256_H

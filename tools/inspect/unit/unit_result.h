@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What one camera start did, in figures: the module, the items and why, the
 // autofocus words, the white-balance ratios and the lens-shading meshes,
 // ratios and corrected tables, with warnings where the data look wrong.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A unit's verdict against the lot's limits, in plain data: what the CSV,
 // JSON Lines, detail files, summary and pictures show.
 #ifndef ZANDREL_INSPECT_UNIT_VERDICT_H
