@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <list>
 #include <cstddef>
 #include <mutex>
 #include <string>
@@ -156,14 +157,22 @@ void parallel_batches(size_t count, unsigned threads, const Produce& produce, co
 //   consume(index, Result&)      on the caller's thread, index 0, 1, 2 ...
 // Up to `window` results may be done ahead of the next one to release, so
 // one slow input holds up only its own release while the other workers go
-// on; memory holds at most `window` results. Threads are woken in groups,
+// on; memory holds at most twice `window` results (those of the window,
+// and consumed ones their workers have yet to free). Threads are woken in groups,
 // never for every input: the caller once a quarter of the window is ready
 // in order (or as soon as the next one is, when the window is nearly full
-// or the inputs are exhausted), and takes every result ready in order
-// under one lock; workers that found the window full, all at once, when a
+// or the inputs are exhausted), and releases every result ready in order
+// at once; workers that found the window full, all at once, when a
 // quarter of it is free again. Waking one thread per input cost a futex
 // call and a cross-CPU wake-up on both sides for every unit, and the
-// caller's share of them limited the lot. Returns the number of inputs.
+// caller's share of them limited the lot.
+// A result stays with the worker that made it: the caller consumes it in
+// place, outside the lock, and that worker frees it once it is consumed,
+// before it makes its next one. Its memory comes from that worker's heap,
+// and a free from another thread waits for the heap's lock while its worker
+// allocates: freed by the caller, the caller waited on the workers' heaps
+// and every worker on the caller; freed by whichever worker came next, the
+// workers waited on each other's. Returns the number of inputs.
 struct NoThreadState {};
 
 template <typename Input, typename Result, typename PerThread = NoThreadState, typename Next, typename Produce,
@@ -172,10 +181,18 @@ size_t run_in_input_order(unsigned threads, size_t window, const Next& next, con
                           const Consume& consume)
 {
     struct Slot {
-        Result result;
+        Result* result = nullptr;
         bool ready = false;
     };
+    struct Made {
+        size_t index;
+        Result result;
+    };
     window = std::max<size_t>(1, window);
+    threads = std::max(1u, threads);
+    // Each worker's results not yet freed; a list, so that what the
+    // caller is consuming stays where it is while its worker frees others.
+    std::vector<std::list<Made>> made_by(threads);
     const size_t group = std::max<size_t>(1, window / 4);
     std::vector<Slot> slots(window);
     std::mutex mutex;
@@ -196,12 +213,12 @@ size_t run_in_input_order(unsigned threads, size_t window, const Next& next, con
         return n == group;
     };
 
-    auto worker = [&] {
+    auto worker = [&](std::list<Made>& made) {
         PerThread state;
         (void)state;
         for (;;) {
             Input input;
-            size_t index;
+            size_t index, consumed;
             {
                 std::unique_lock<std::mutex> lock(mutex);
                 while (!exhausted && taken >= released + window) {
@@ -220,13 +237,15 @@ size_t run_in_input_order(unsigned threads, size_t window, const Next& next, con
                     return;
                 }
                 index = taken++;
+                consumed = released;
             }
-            Result result = produce(index, input);
+            made.remove_if([consumed](const Made& m) { return m.index < consumed; });
+            made.push_back(Made{index, produce(index, input)});
             bool wake_caller;
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 Slot& slot = slots[index % window];
-                slot.result = std::move(result);
+                slot.result = &made.back().result;
                 slot.ready = true;
                 wake_caller = caller_waits && ready_for_caller();
             }
@@ -237,13 +256,11 @@ size_t run_in_input_order(unsigned threads, size_t window, const Next& next, con
         }
     };
     std::vector<std::thread> workers;
-    for (unsigned w = 0; w < std::max(1u, threads); ++w)
-        workers.emplace_back(worker);
+    for (unsigned w = 0; w < threads; ++w)
+        workers.emplace_back([&worker, &made_by, w] { worker(made_by[w]); });
 
-    std::vector<Result> results;
     for (;;) {
-        size_t first;
-        bool wake_workers;
+        size_t first, ready = 0;
         {
             std::unique_lock<std::mutex> lock(mutex);
             while (!ready_for_caller() && !(exhausted && released == taken)) {
@@ -252,19 +269,23 @@ size_t run_in_input_order(unsigned threads, size_t window, const Next& next, con
                 caller_waits = false;
             }
             first = released;
-            results.clear();
-            for (Slot* slot; (slot = &slots[released % window])->ready; ++released) {
-                results.push_back(std::move(slot->result));
-                slot->ready = false;
-            }
-            if (results.empty())
-                break;
+            while (ready < window && slots[(first + ready) % window].ready)
+                ++ready;
+        }
+        if (ready == 0)
+            break;
+        for (size_t k = 0; k < ready; ++k)
+            consume(first + k, *slots[(first + k) % window].result);
+        bool wake_workers;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            for (size_t k = 0; k < ready; ++k)
+                slots[(first + k) % window].ready = false;
+            released += ready;
             wake_workers = workers_waiting > 0 && released + window >= taken + group;
         }
         if (wake_workers)
             room.notify_all();
-        for (size_t k = 0; k < results.size(); ++k)
-            consume(first + k, results[k]);
     }
     for (std::thread& t : workers)
         t.join();
