@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -72,6 +73,64 @@ TEST(WorkerPool, NoInputsReleasesNothing)
         [&](size_t, int&) { ++consumed; });
     EXPECT_EQ(total, 0u);
     EXPECT_EQ(consumed, 0u);
+}
+
+// A result that counts its frees on a thread other than the one that made
+// it: such a free waits for the lock of the maker's heap.
+class MadeOnThread {
+public:
+    MadeOnThread() = default;
+    explicit MadeOnThread(std::atomic<size_t>& freed_elsewhere)
+        : maker_(std::this_thread::get_id()), freed_elsewhere_(&freed_elsewhere)
+    {
+    }
+    MadeOnThread(MadeOnThread&& other) noexcept { take(other); }
+    MadeOnThread& operator=(MadeOnThread&& other) noexcept
+    {
+        free();
+        take(other);
+        return *this;
+    }
+    ~MadeOnThread() { free(); }
+    bool made() const { return freed_elsewhere_ != nullptr; }
+
+private:
+    void take(MadeOnThread& other)
+    {
+        maker_ = other.maker_;
+        freed_elsewhere_ = other.freed_elsewhere_;
+        other.freed_elsewhere_ = nullptr;
+    }
+    void free()
+    {
+        if (freed_elsewhere_ != nullptr && maker_ != std::this_thread::get_id())
+            ++*freed_elsewhere_;
+        freed_elsewhere_ = nullptr;
+    }
+    std::thread::id maker_;
+    std::atomic<size_t>* freed_elsewhere_ = nullptr;
+};
+
+TEST(WorkerPool, ResultsAreFreedByTheWorkerThatMadeThem)
+{
+    constexpr size_t kInputs = 2000;
+    constexpr size_t kWindow = 16;
+    std::atomic<size_t> freed_elsewhere{0};
+    size_t given = 0, consumed = 0;
+    const size_t total = zandrel_inspect::run_in_input_order<size_t, MadeOnThread>(
+        4, kWindow,
+        [&](size_t& input) {
+            if (given == kInputs)
+                return false;
+            input = given++;
+            return true;
+        },
+        [&](size_t, const size_t&) { return MadeOnThread(freed_elsewhere); },
+        [&](size_t, MadeOnThread& result) { consumed += result.made() ? 1 : 0; });
+    EXPECT_EQ(total, kInputs);
+    EXPECT_EQ(consumed, kInputs);
+    // Only those still held when the workers end are freed by the caller.
+    EXPECT_LE(freed_elsewhere.load(), 2 * kWindow);
 }
 
 } // namespace
