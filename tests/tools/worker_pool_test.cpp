@@ -129,8 +129,9 @@ TEST(WorkerPool, ResultsAreFreedByTheWorkerThatMadeThem)
         [&](size_t, MadeOnThread& result) { consumed += result.made() ? 1 : 0; });
     EXPECT_EQ(total, kInputs);
     EXPECT_EQ(consumed, kInputs);
-    // Only those still held when the workers end are freed by the caller.
-    EXPECT_LE(freed_elsewhere.load(), 2 * kWindow);
+    // Only those not yet consumed when the workers leave are freed by the
+    // caller: the last window at most.
+    EXPECT_LE(freed_elsewhere.load(), kWindow);
 }
 
 } // namespace

@@ -157,8 +157,8 @@ void parallel_batches(size_t count, unsigned threads, const Produce& produce, co
 //   consume(index, Result&)      on the caller's thread, index 0, 1, 2 ...
 // Up to `window` results may be done ahead of the next one to release, so
 // one slow input holds up only its own release while the other workers go
-// on; memory holds at most twice `window` results (those of the window,
-// and consumed ones their workers have yet to free). Threads are woken in groups,
+// on; memory holds at most `window` results, and the consumed ones each
+// worker frees as it takes its next input or leaves. Threads are woken in groups,
 // never for every input: the caller once a quarter of the window is ready
 // in order (or as soon as the next one is, when the window is nearly full
 // or the inputs are exhausted), and releases every result ready in order
@@ -218,7 +218,8 @@ size_t run_in_input_order(unsigned threads, size_t window, const Next& next, con
         (void)state;
         for (;;) {
             Input input;
-            size_t index, consumed;
+            size_t index = 0, consumed;
+            bool more = false;
             {
                 std::unique_lock<std::mutex> lock(mutex);
                 while (!exhausted && taken >= released + window) {
@@ -226,20 +227,22 @@ size_t run_in_input_order(unsigned threads, size_t window, const Next& next, con
                     room.wait(lock, [&] { return exhausted || released + window >= taken + group; });
                     --workers_waiting;
                 }
-                if (exhausted)
-                    return;
-                if (!next(input)) {
+                consumed = released;
+                if (!exhausted && next(input)) {
+                    index = taken++;
+                    more = true;
+                } else if (!exhausted) {
                     exhausted = true;
                     // Once per run: every waiting worker leaves, and the
                     // caller learns the count.
                     room.notify_all();
                     arrived.notify_one();
-                    return;
                 }
-                index = taken++;
-                consumed = released;
             }
+            // Freed here, outside the lock and on this worker's own heap.
             made.remove_if([consumed](const Made& m) { return m.index < consumed; });
+            if (!more)
+                return;
             made.push_back(Made{index, produce(index, input)});
             bool wake_caller;
             {
