@@ -16,6 +16,17 @@
 
 namespace {
 
+// The pipeline's next(): 0, 1, 2 ... count - 1, `given` counting them out.
+auto numbers_below(size_t count, size_t& given)
+{
+    return [count, &given](size_t& input) {
+        if (given == count)
+            return false;
+        input = given++;
+        return true;
+    };
+}
+
 TEST(WorkerPool, SlowInputHoldsOnlyItsOwnReleaseAndTheOthersGoOnToTheWindow)
 {
     constexpr size_t kInputs = 200;
@@ -31,12 +42,7 @@ TEST(WorkerPool, SlowInputHoldsOnlyItsOwnReleaseAndTheOthersGoOnToTheWindow)
 
     const size_t total = zandrel_inspect::run_in_input_order<size_t, size_t>(
         4, kWindow,
-        [&](size_t& input) {
-            if (given == kInputs)
-                return false;
-            input = given++;
-            return true;
-        },
+        numbers_below(kInputs, given),
         [&](size_t index, const size_t& input) {
             std::unique_lock<std::mutex> lock(mutex);
             if (index == 0) {
@@ -119,12 +125,7 @@ TEST(WorkerPool, ResultsAreFreedByTheWorkerThatMadeThem)
     size_t given = 0, consumed = 0;
     const size_t total = zandrel_inspect::run_in_input_order<size_t, MadeOnThread>(
         4, kWindow,
-        [&](size_t& input) {
-            if (given == kInputs)
-                return false;
-            input = given++;
-            return true;
-        },
+        numbers_below(kInputs, given),
         [&](size_t, const size_t&) { return MadeOnThread(freed_elsewhere); },
         [&](size_t, MadeOnThread& result) { consumed += result.made() ? 1 : 0; });
     EXPECT_EQ(total, kInputs);
