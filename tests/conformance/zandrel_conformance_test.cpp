@@ -207,8 +207,8 @@ void check_layout(const eeprom_operation_table& table)
                std::to_string(offsetof(calib_context, wb_ratio1)) + ", " +
                std::to_string(offsetof(calib_context, wb_ratio2)) + ", " +
                std::to_string(offsetof(calib_context, wb_ratio3)));
-    // The golden record takes golden_wb1 from the first value, golden_wb3
-    // from the second and golden_wb2 from the third (Part 2.2).
+    // The formatting operation fills golden_wb1 from the first value,
+    // golden_wb3 from the second and golden_wb2 from the third.
     report(floats_are(g, offsetof(wb_golden_record, golden_wb1), WB_RATIO_ENTRIES, 1.0f) &&
                floats_are(g, offsetof(wb_golden_record, golden_wb3), WB_RATIO_ENTRIES, 2.0f) &&
                floats_are(g, offsetof(wb_golden_record, golden_wb2), WB_RATIO_ENTRIES, 4.0f),
