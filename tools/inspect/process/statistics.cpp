@@ -7,7 +7,7 @@
 
 namespace zandrel_inspect {
 
-double median_of(std::vector<double> values)
+double median_in_place(std::vector<double>& values)
 {
     if (values.empty())
         return NAN;
@@ -18,6 +18,11 @@ double median_of(std::vector<double> values)
         return upper;
     const double lower = *std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(half));
     return (lower + upper) / 2;
+}
+
+double median_of(std::vector<double> values)
+{
+    return median_in_place(values);
 }
 
 Spread describe(const std::vector<double>& values)

@@ -26,6 +26,10 @@ struct Spread {
 // NaN everywhere for no values.
 Spread describe(const std::vector<double>& values);
 
+// The median (the mean of the two middle values for an even count), NaN
+// for no values; by selection, linear on average. The in-place form
+// reorders `values`, for callers that need no copy.
+double median_in_place(std::vector<double>& values);
 double median_of(std::vector<double> values);
 
 // P(Z <= z) for a standard normal Z.

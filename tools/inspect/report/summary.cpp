@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "process/statistics.h"
 #include "text/csv_text.h"
 #include "text/message_text.h"
 #include "text/text_format.h"
@@ -24,20 +25,6 @@ const std::string& figure_name(int k)
 int summary_figure_count()
 {
     return static_cast<int>(summary_figures().size());
-}
-
-// Median by selection, linear on average; `values` is reordered.
-double median_of(std::vector<double>& values)
-{
-    const size_t n = values.size();
-    if (n == 0)
-        return NAN;
-    std::nth_element(values.begin(), values.begin() + n / 2, values.end());
-    const double upper = values[n / 2];
-    if (n % 2)
-        return upper;
-    const double lower = *std::max_element(values.begin(), values.begin() + n / 2);
-    return 0.5 * (lower + upper);
 }
 
 // The units the text summary names; the others are counted, and the
@@ -143,11 +130,11 @@ void LotSummary::finish(double mad_k)
             }
             s.min = *std::min_element(values.begin(), values.end());
             s.max = *std::max_element(values.begin(), values.end());
-            s.median = median_of(values);
+            s.median = median_in_place(values);
             deviations.clear();
             for (double v : values)
                 deviations.push_back(std::fabs(v - s.median));
-            s.mad = median_of(deviations);
+            s.mad = median_in_place(deviations);
         }
     }
     for (auto& column : columns)
