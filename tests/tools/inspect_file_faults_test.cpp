@@ -339,12 +339,24 @@ const FaultCase kFaults[] = {
      [](const TempDir& dir, const ToolRun&) { EXPECT_EQ(dir.contents(), std::vector<std::string>{}); }},
     {"CSV onto one of the inputs is refused", "17.6", arrange_inputs, {"--csv", "@/u1.bin", "@/u1.bin", "@/u2.bin"},
      How::Once, 0, 2, "@/u1.bin: cannot write: it is one of the inputs; nothing was written", inputs_kept},
+    {"CSV onto the first image of a glob is refused", "17.6", arrange_inputs, {"--csv", "@/u1.bin", "@/u2.bin", "@/u3.bin"},
+     How::Once, 0, 2,
+     "@/u1.bin: cannot write: it holds an EEPROM image (raw binary), which an output never replaces; nothing was written",
+     inputs_kept},
     {"JSON onto an input named twice is refused", "17.6", arrange_inputs,
      {"--json", "@/u2.bin", "@/u2.bin", "@/u2.bin", "@/u3.bin"}, How::Once, 0, 2,
      "@/u2.bin: cannot write: it is one of the inputs", inputs_kept},
-    {"JSON onto a listed input under another name is refused", "17.6", arrange_inputs,
+    // The listed input is no image (too short), so that only its being an
+    // input, found as the list is read, stops the run.
+    {"JSON onto a listed input under another name is refused", "17.6",
+     [](const TempDir& dir) -> std::string {
+         write_text(dir.file("short.bin"), "not an image\n");
+         write_text(dir.file("list"), dir.file("short.bin") + "\n");
+         return link(dir.file("short.bin").c_str(), dir.file("same.bin").c_str()) == 0 ? "" : "no hard links here";
+     },
      {"--json", "@/same.bin", "--files-from", "@/list"}, How::Once, 0, 2,
-     "@/same.bin: cannot write: it is one of the inputs (@/u1.bin); nothing was written", inputs_kept},
+     "@/same.bin: cannot write: it is one of the inputs (@/short.bin); nothing was written",
+     [](const TempDir& dir, const ToolRun&) { EXPECT_EQ(read_bytes(dir.file("short.bin")).size(), 13u); }},
     {"names that are not UTF-8 in the JSON document, the pictures and the report", "17.7",
      [](const TempDir& dir) {
          copy_sample(dir, kLatin1Name.c_str());

@@ -130,6 +130,19 @@ const FileIdentity* output_that_is(const std::vector<FileIdentity>& replaced, co
     return nullptr;
 }
 
+// The format of the EEPROM image that the regular file `path` holds, or
+// null when it holds none (or is no regular file, or cannot be read).
+const char* eeprom_image_at(const std::string& path, size_t image_bytes)
+{
+    struct stat st;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !read_input(path, kMaxImageFileBytes, bytes, error))
+        return nullptr;
+    const ImageParseResult parsed = parse_eeprom_image(bytes.data(), bytes.size(), image_bytes);
+    return parsed.ok ? image_format_name(parsed.format) : nullptr;
+}
+
 std::string input_is_output_reason(const FileIdentity& output, const std::string& input)
 {
     return "cannot write: it is one of the inputs" + (output.path == input ? std::string() : " (" + shown_path(input) + ")") +
@@ -394,6 +407,19 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
             error = shown_path(output->path) + ": " + input_is_output_reason(*output, input);
             return false;
         }
+    // Nor may a report replace an EEPROM image that is no input of this run:
+    // `--csv *.bin` makes the first image the CSV file and the rest inputs.
+    // Every file output is text, so an image in its place is never an older
+    // report of the tool's.
+    for (const std::optional<std::string>& file : {o.csv, o.jsonl, o.json, o.outliers, o.capability, o.drift,
+                                                   o.yield, o.comparison, o.derive_limits})
+        if (file && *file != "-")
+            if (const char* format = eeprom_image_at(*file, run.limits.image_bytes)) {
+                run.exit_status = kExitUsage;
+                error = shown_path(*file) + ": cannot write: it holds an EEPROM image (" + format +
+                        "), which an output never replaces; nothing was written";
+                return false;
+            }
     auto write_row = [](OutputFile* file, const std::string& row) {
         if (file != nullptr)
             file->write(row);
