@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <unordered_map>
 
@@ -142,31 +143,26 @@ const LabelMask& LabelCache::get(const std::string& text, double size, bool bold
     return labels_.emplace(key, make_label(text, size, bold)).first->second;
 }
 
-// This thread's image surface of that size, kept for the next picture of
-// that size (a unit's pictures have three): a fresh one is megabytes of new
-// pages, and threads faulting them in at once wait on each other in the
-// kernel. The caller holds one reference.
+// An image surface of that size over this thread's one pixel buffer, which
+// is kept for the next picture and grows to the largest picture met: a
+// fresh buffer is megabytes of new pages, threads faulting them in at once
+// wait on each other in the kernel, and a surface kept per picture size
+// would hold several pictures' pixels per thread. The surface is the
+// caller's, and must be destroyed before this thread draws the next
+// picture.
 cairo_surface_t* image_surface(int width, int height)
 {
-    constexpr int kKept = 4;
-    struct Kept {
-        cairo_surface_t* surfaces[kKept] = {};
-        int next = 0; // replaced when none fits
-        ~Kept()
-        {
-            for (cairo_surface_t* s : surfaces)
-                cairo_surface_destroy(s);
-        }
-    };
-    thread_local Kept kept;
-    for (cairo_surface_t* s : kept.surfaces)
-        if (s != nullptr && cairo_image_surface_get_width(s) == width && cairo_image_surface_get_height(s) == height)
-            return cairo_surface_reference(s);
-    cairo_surface_t*& slot = kept.surfaces[kept.next];
-    kept.next = (kept.next + 1) % kKept;
-    cairo_surface_destroy(slot);
-    slot = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-    return cairo_surface_reference(slot);
+    thread_local std::vector<unsigned char> pixels;
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
+    if (stride <= 0 || height > INT_MAX / stride)
+        return cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height); // cairo's own refusal, as a surface
+    const size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(height);
+    if (pixels.size() < bytes) {
+        // Grown without copying what the last picture left.
+        std::vector<unsigned char>().swap(pixels);
+        pixels.resize(bytes);
+    }
+    return cairo_image_surface_create_for_data(pixels.data(), CAIRO_FORMAT_RGB24, width, height, stride);
 }
 
 } // namespace
