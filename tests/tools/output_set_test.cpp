@@ -201,12 +201,23 @@ TEST(OutputSet, OneFileNamedTwiceIsRefused)
         const char* first;
         const char* second;
         const char* error;
+        // Put whole instead: into a folder the set creates, each goes into
+        // place at once and the set keeps no more than its name for the list.
+        bool whole = false;
     } kCases[] = {
         {"same path", "@/x.json", "@/x.json", "cannot write: another output of this run goes to the same file"},
         {"through ./", "@/x.json", "@/./x.json", "cannot write: another output of this run goes to the same file"},
         {"through a linked folder", "@/x.json", "@/link/x.json",
          "cannot write: another output of this run goes to the same file"},
         {"standard output", "-", "-", "standard output is given twice as an output"},
+        {"put whole into a new folder", "@/new/x.png", "@/new/x.png",
+         "cannot write: another output of this run goes to the same file", true},
+        {"put whole into a new folder, through ./", "@/new/x.png", "@/new/./x.png",
+         "cannot write: another output of this run goes to the same file", true},
+        {"put whole into a new folder, through a linked folder", "@/new/x.png", "@/link/new/x.png",
+         "cannot write: another output of this run goes to the same file", true},
+        {"put whole beside the folder", "@/x.png", "@/./x.png",
+         "cannot write: another output of this run goes to the same file", true},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -214,10 +225,54 @@ TEST(OutputSet, OneFileNamedTwiceIsRefused)
         ASSERT_EQ(symlink(".", dir.file("link").c_str()), 0);
         std::string error;
         OutputSet outputs;
+        if (c.whole) {
+            ASSERT_TRUE(outputs.put(expand(c.first, dir), "first", error)) << error;
+            EXPECT_FALSE(outputs.put(expand(c.second, dir), "second", error));
+            EXPECT_EQ(error, c.error);
+            EXPECT_EQ(outputs.written_paths(), std::vector<std::string>{expand(c.first, dir)});
+            ASSERT_TRUE(outputs.commit(error)) << error;
+            EXPECT_EQ(text_of(expand(c.first, dir)), "first");
+            continue;
+        }
         ASSERT_NE(outputs.create(expand(c.first, dir), error), nullptr) << error;
         EXPECT_EQ(outputs.create(expand(c.second, dir), error), nullptr);
         EXPECT_EQ(error, c.error);
     }
+}
+
+// The list of files written keeps the order in which they were given,
+// whether a file went into place at once (put whole into a folder of the
+// set's own), waits for the commit, or is an index renamed last; the
+// same before and after the commit, and one path at a time the same as the
+// whole list.
+TEST(OutputSet, WrittenFilesAreListedInTheOrderGiven)
+{
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.file("old").c_str(), 0755), 0);
+    std::string error;
+    OutputSet outputs;
+    ASSERT_TRUE(outputs.make_folder(dir.file("p"), error)) << error;
+    ASSERT_NE(outputs.create(dir.file("index.json"), error, CommitOrder::Index), nullptr) << error;
+    ASSERT_TRUE(outputs.put(dir.file("p/1.png"), "1", error)) << error;
+    ASSERT_TRUE(outputs.put(dir.file("p/2.png"), "2", error)) << error;
+    ASSERT_NE(outputs.create(dir.file("units.csv"), error), nullptr) << error;
+    ASSERT_TRUE(outputs.put(dir.file("old/3.png"), "3", error)) << error;
+    ASSERT_TRUE(outputs.put(dir.file("p/q/4.png"), "4", error)) << error;
+    ASSERT_TRUE(outputs.put(dir.file("p/front.html"), "5", error, CommitOrder::Index)) << error;
+    EXPECT_FALSE(outputs.put(dir.file("p/1.png"), "again", error));
+    ASSERT_TRUE(outputs.put(dir.file("p/5.png"), "5", error)) << error;
+    const std::vector<std::string> expected = {
+        dir.file("p/1.png"),   dir.file("p/2.png"),    dir.file("units.csv"),    dir.file("old/3.png"),
+        dir.file("p/q/4.png"), dir.file("p/5.png"),    dir.file("index.json"), dir.file("p/front.html"),
+    };
+    EXPECT_EQ(outputs.written_paths(), expected);
+    std::vector<std::string> one_by_one;
+    outputs.for_each_written([&](const std::string& path) { one_by_one.push_back(path); });
+    EXPECT_EQ(one_by_one, expected);
+    ASSERT_TRUE(outputs.commit(error)) << error;
+    EXPECT_EQ(outputs.written_paths(), expected);
+    EXPECT_EQ(text_of(dir.file("p/1.png")), "1");
+    EXPECT_EQ(text_of(dir.file("p/q/4.png")), "4");
 }
 
 TEST(OutputSet, WritesFromSeveralThreadsLandWhole)

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -109,7 +110,8 @@ int print_version(const Options& o)
 // report is thousands of files), the report's front page still named.
 constexpr size_t kFolderFilesListed = 12;
 
-std::vector<std::string> written_lines(const std::vector<std::string>& written, const Options& o)
+// `outputs`' files but those of the detail folder, then `more`.
+std::vector<std::string> written_lines(OutputSet& outputs, const std::vector<std::string>& more, const Options& o)
 {
     struct Folder {
         std::string prefix; // the folder as the paths in it begin
@@ -125,17 +127,29 @@ std::vector<std::string> written_lines(const std::vector<std::string>& written, 
                 return &f;
         return nullptr;
     };
-    for (const std::string& path : written)
+    // Twice over the set's files, each path handed over alone: a lot's
+    // pictures are too many to hold as a list.
+    const std::string detail = o.detail_dir ? *o.detail_dir + "/" : std::string();
+    auto for_each_written = [&](const std::function<void(const std::string&)>& visit) {
+        outputs.for_each_written([&](const std::string& path) {
+            if (detail.empty() || path.compare(0, detail.size(), detail) != 0)
+                visit(path);
+        });
+        for (const std::string& path : more)
+            visit(path);
+    };
+    for_each_written([&](const std::string& path) {
         if (Folder* f = folder_of(path))
             ++f->files;
+    });
 
     const std::string front_page = o.html_dir ? *o.html_dir + "/index.html" : std::string();
     std::vector<std::string> lines;
-    for (const std::string& path : written) {
+    for_each_written([&](const std::string& path) {
         const Folder* f = folder_of(path);
         if (f == nullptr || f->files <= kFolderFilesListed || path == front_page)
             lines.push_back(shown_path(path));
-    }
+    });
     for (const Folder& f : folders)
         if (f.files > kFolderFilesListed)
             lines.push_back(format("%s (%zu files)", shown_path(f.prefix).c_str(), f.files));
@@ -210,17 +224,13 @@ int inspect(const Options& o)
             return fail_file(failed_path, error);
     }
 
-    // The detail folder is one line, however many files it holds.
-    std::vector<std::string> written;
-    for (std::string& path : outputs.written_paths())
-        if (!o.detail_dir || path.compare(0, o.detail_dir->size() + 1, *o.detail_dir + "/") != 0)
-            written.push_back(std::move(path));
-    written.insert(written.end(), lot.written.begin(), lot.written.end());
+    // The detail folder is one line (of lot.written), however many files it holds.
+    const std::vector<std::string> written = written_lines(outputs, lot.written, o);
     if (stdout_taken) {
         if (!outputs.commit(error))
             return fail(kExitBadFile, error);
         if (!o.quiet)
-            for (const std::string& line : written_lines(written, o))
+            for (const std::string& line : written)
                 std::fprintf(stderr, "wrote %s\n", line.c_str());
         return lot.exit_status;
     }
@@ -229,7 +239,7 @@ int inspect(const Options& o)
     std::string text = lot.summary_text;
     if (!written.empty() && o.report != ReportMode::None) {
         text += "Files written:\n";
-        for (const std::string& line : written_lines(written, o))
+        for (const std::string& line : written)
             text += "  " + line + "\n";
     }
     const int status = commit_with_report(outputs, text);

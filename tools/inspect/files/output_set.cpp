@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -203,6 +204,16 @@ std::string OutputSet::shown(const Entry& entry) const
     return entry.stream != nullptr ? entry.stream->path_ : joined(folders_[entry.folder].key, entry.name);
 }
 
+// A folder this set created, under any spelling: one that existed is
+// checked against them (the folders the set creates are never looked up here).
+bool OutputSet::made_by_this_set(dev_t dev, ino_t ino) const
+{
+    for (const Folder& f : folders_)
+        if (f.created && f.dev == dev && f.ino == ino)
+            return true;
+    return false;
+}
+
 // A folder opened by its path: a root that every path below it is reached
 // from. The same folder under two spellings is one root, locked once.
 size_t OutputSet::open_root(const std::string& key, int fd, std::string& error)
@@ -227,6 +238,7 @@ size_t OutputSet::open_root(const std::string& key, int fd, std::string& error)
         }
     }
     folder.fd = fd;
+    folder.ours = made_by_this_set(folder.dev, folder.ino);
     folders_.push_back(folder);
     folder_by_key_[key] = folders_.size() - 1;
     return folders_.size() - 1;
@@ -284,6 +296,7 @@ size_t OutputSet::folder_for(const std::string& key, bool named_by_caller, std::
             folder.relative = relative;
             if (mkdirat(root_fd, relative.c_str(), 0777) == 0) {
                 folder.created = true;
+                folder.ours = true;
                 folder.parent_fd = root_fd;
                 folder.cleanup_path = relative;
                 folder.cleanup = register_new_folder(root_fd, relative);
@@ -307,6 +320,7 @@ size_t OutputSet::folder_for(const std::string& key, bool named_by_caller, std::
             }
             folder.dev = st.st_dev;
             folder.ino = st.st_ino;
+            folder.ours = folder.created || made_by_this_set(folder.dev, folder.ino);
             folders_.push_back(folder);
             index = folders_.size() - 1;
             folder_by_key_[key] = index;
@@ -382,7 +396,7 @@ bool OutputSet::check_target(size_t folder, const std::string& name, bool& repla
             error = std::string("cannot write: it is ") + kind_of(st.st_mode);
             return false;
         }
-        if (f.created) {
+        if (f.ours) {
             // Nothing but this run's own files is in a folder it made.
             error = kSameFile;
             return false;
@@ -398,7 +412,7 @@ bool OutputSet::check_target(size_t folder, const std::string& name, bool& repla
 }
 
 // Finds the file's place and claims its name; with the set's lock held.
-bool OutputSet::reserve(const std::string& path, CommitOrder order, Entry*& entry, mode_t& mode, std::string& error)
+bool OutputSet::reserve(const std::string& path, CommitOrder order, Claim& claim, mode_t& mode, std::string& error)
 {
     std::string key = folder_key_of(path), name = name_of(path);
     size_t folder = folder_for(key, false, error);
@@ -429,22 +443,66 @@ bool OutputSet::reserve(const std::string& path, CommitOrder order, Entry*& entr
     if (!check_target(folder, name, replaces, mode, error))
         return false;
     const Place id{folders_[folder].dev, folders_[folder].ino, name};
-    if (taken_.count(id) > 0) {
+    if (taken_.count(id) > 0 || placing_.count(id) > 0) {
         replaced_.resize(before);
         error = kSameFile;
         return false;
     }
-    entries_.emplace_back();
-    entry = &entries_.back();
-    entry->folder = folder;
-    entry->name = name;
-    entry->order = order;
-    entry->replaces = replaces;
+    claim.folder = folder;
+    claim.name = name;
+    claim.replaces = replaces;
     // Only a complete file of this run's own folder goes into place before
     // the commit; its name is then claimed by the file itself.
     if (replaces || !folders_[folder].created || order == CommitOrder::Index)
         taken_.insert(id);
+    else
+        placing_.insert(id); // until it is in place
     return true;
+}
+
+// With the set's lock held.
+OutputSet::Entry& OutputSet::add_entry(const Claim& claim, CommitOrder order)
+{
+    entries_.emplace_back();
+    Entry& entry = entries_.back();
+    entry.folder = claim.folder;
+    entry.name = claim.name;
+    entry.placed_before = placed_.size();
+    entry.order = order;
+    entry.replaces = claim.replaces;
+    return entry;
+}
+
+void OutputSet::PlacedFiles::add(size_t folder, const std::string& name)
+{
+    const uint32_t index = static_cast<uint32_t>(folder);
+    const size_t bytes = sizeof index + name.size() + 1;
+    if (blocks_.empty() || blocks_.back().size() + bytes > blocks_.back().capacity()) {
+        blocks_.emplace_back();
+        blocks_.back().reserve(std::max(kBlockBytes, bytes));
+    }
+    std::string& block = blocks_.back();
+    block.append(reinterpret_cast<const char*>(&index), sizeof index);
+    block.append(name.c_str(), name.size() + 1);
+    ++count_;
+}
+
+template <class Visit>
+void OutputSet::PlacedFiles::visit_until(Cursor& at, size_t end, const Visit& visit) const
+{
+    std::string name;
+    for (; at.index < end && at.index < count_; ++at.index) {
+        if (at.offset == blocks_[at.block].size()) {
+            ++at.block;
+            at.offset = 0;
+        }
+        const std::string& block = blocks_[at.block];
+        uint32_t folder = 0;
+        std::memcpy(&folder, block.data() + at.offset, sizeof folder);
+        name.assign(block.data() + at.offset + sizeof folder);
+        at.offset += sizeof folder + name.size() + 1;
+        visit(folder, name);
+    }
 }
 
 bool OutputSet::make_temporary(int dir, const std::string& folder, int& fd, std::string& temp,
@@ -507,11 +565,11 @@ OutputFile* OutputSet::create(const std::string& path, std::string& error, Commi
                 return nullptr;
             }
     } else {
-        Entry* entry = nullptr;
+        Claim claim;
         mode_t mode = 0;
-        if (!reserve(path, CommitOrder::Index, entry, mode, error))
+        if (!reserve(path, CommitOrder::Index, claim, mode, error))
             return nullptr;
-        entry->order = order;
+        Entry* entry = &add_entry(claim, order);
         entry->stream = file.get();
         const Folder& f = folders_[entry->folder];
         file->dir_ = folders_[f.root].fd;
@@ -529,7 +587,8 @@ OutputFile* OutputSet::create(const std::string& path, std::string& error, Commi
 
 bool OutputSet::put(const std::string& path, const void* data, size_t size, std::string& error, CommitOrder order)
 {
-    Entry* entry = nullptr;
+    Claim claim;
+    Entry* entry = nullptr; // none while the file is to go into place at once
     mode_t mode = 0;
     bool place_now = false;
     int dir = -1;
@@ -540,13 +599,15 @@ bool OutputSet::put(const std::string& path, const void* data, size_t size, std:
             error = "cannot write: the file name is empty";
             return false;
         }
-        if (!reserve(path, order, entry, mode, error))
+        if (!reserve(path, order, claim, mode, error))
             return false;
-        const Folder& f = folders_[entry->folder];
-        place_now = !entry->replaces && f.created && order == CommitOrder::Content;
+        const Folder& f = folders_[claim.folder];
+        place_now = !claim.replaces && f.created && order == CommitOrder::Content;
+        if (!place_now)
+            entry = &add_entry(claim, order);
         dir = folders_[f.root].fd;
         folder = f.relative;
-        final_name = below(f, entry->name);
+        final_name = below(f, claim.name);
     }
     int fd = -1;
     std::string temp;
@@ -555,7 +616,7 @@ bool OutputSet::put(const std::string& path, const void* data, size_t size, std:
     if (ok) {
         // The new file keeps the permissions of the one it replaces; a new
         // name gets 0666 less the umask, as any file the user creates.
-        if (entry->replaces)
+        if (claim.replaces)
             fchmod(fd, mode);
         ok = write_all(fd, static_cast<const char*>(data), size) &&
              (whole_files_.fetch_add(1) >= kSyncEachFile || fsync(fd) == 0);
@@ -566,29 +627,41 @@ bool OutputSet::put(const std::string& path, const void* data, size_t size, std:
             error = "cannot write: " + errno_text();
         }
     }
-    if (ok && place_now) {
-        if (renameat2(dir, temp.c_str(), dir, final_name.c_str(), RENAME_NOREPLACE) == 0) {
-            // In place; the folder's own entry removes it on a signal.
+    if (place_now) {
+        const bool renamed =
+            ok && renameat2(dir, temp.c_str(), dir, final_name.c_str(), RENAME_NOREPLACE) == 0;
+        const int rename_errno = errno;
+        std::lock_guard<std::mutex> lock(mutex_);
+        const Folder& f = folders_[claim.folder];
+        const Place id{f.dev, f.ino, claim.name};
+        placing_.erase(id);
+        if (renamed) {
+            // In place; the folder's own entry removes it on a signal, and
+            // the file itself refuses a second one of its name.
             release_cleanup(cleanup);
-            entry->state = Entry::State::Placed;
+            placed_.add(claim.folder, claim.name);
+            ++folders_[claim.folder].placed;
             return true;
         }
-        if (errno == EEXIST) {
+        if (!ok) {
+            // Not written: nothing to place.
+        } else if (rename_errno == EEXIST) {
             struct stat st;
             ok = false;
             error = fstatat(dir, final_name.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode) ? "cannot write: it is a folder"
                                                                                         : kSameFile;
-        } else if (errno == EINVAL || errno == ENOSYS) {
+        } else if (rename_errno == EINVAL || rename_errno == ENOSYS) {
             // A file system that cannot refuse to replace: the file waits
             // for the commit like any other.
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (!taken_.insert(Place{folders_[entry->folder].dev, folders_[entry->folder].ino, entry->name}).second) {
+            if (!taken_.insert(id).second) {
                 ok = false;
                 error = kSameFile;
+            } else {
+                entry = &add_entry(claim, order);
             }
         } else {
             ok = false;
-            error = "cannot write: " + errno_text();
+            error = std::string("cannot write: ") + std::strerror(rename_errno);
         }
     }
     if (!ok) {
@@ -596,7 +669,8 @@ bool OutputSet::put(const std::string& path, const void* data, size_t size, std:
             unlinkat(dir, temp.c_str(), 0);
             release_cleanup(cleanup);
         }
-        entry->state = Entry::State::Failed;
+        if (entry != nullptr)
+            entry->state = Entry::State::Failed;
         return false;
     }
     entry->temp = temp;
@@ -662,11 +736,17 @@ bool OutputSet::sync_whole_files()
         return true;
     std::set<dev_t> synced;
     bool ok = true;
-    for (const Entry& entry : entries_) {
-        const Folder& root = folders_[folders_[entry.folder].root];
-        if (entry.stream == nullptr && synced.insert(root.dev).second && syncfs(root.fd) != 0)
+    auto sync = [&](size_t folder) {
+        const Folder& root = folders_[folders_[folder].root];
+        if (synced.insert(root.dev).second && syncfs(root.fd) != 0)
             ok = false;
-    }
+    };
+    for (const Entry& entry : entries_)
+        if (entry.stream == nullptr)
+            sync(entry.folder);
+    for (size_t i = 0; i < folders_.size(); ++i)
+        if (folders_[i].placed > 0)
+            sync(i);
     return ok;
 }
 
@@ -682,13 +762,34 @@ std::vector<OutputSet::Entry*> OutputSet::rename_order()
 
 std::vector<std::string> OutputSet::written_paths()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
     std::vector<std::string> paths;
-    for (CommitOrder pass : {CommitOrder::Content, CommitOrder::Index})
-        for (const Entry& entry : entries_)
-            if ((entry.state == Entry::State::Waiting || entry.state == Entry::State::Placed) && entry.order == pass)
-                paths.push_back(shown(entry));
+    for_each_written([&paths](const std::string& path) { paths.push_back(path); });
     return paths;
+}
+
+void OutputSet::for_each_written(const std::function<void(const std::string& path)>& visit)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto listed = [](const Entry& entry) {
+        return entry.state == Entry::State::Waiting || entry.state == Entry::State::Placed;
+    };
+    // The files placed at once are content, each where it was put among
+    // the others.
+    PlacedFiles::Cursor at;
+    std::string path;
+    auto visit_placed = [&](size_t folder, const std::string& name) {
+        path = joined(folders_[folder].key, name);
+        visit(path);
+    };
+    for (const Entry& entry : entries_) {
+        placed_.visit_until(at, entry.placed_before, visit_placed);
+        if (listed(entry) && entry.order == CommitOrder::Content)
+            visit(shown(entry));
+    }
+    placed_.visit_until(at, placed_.size(), visit_placed);
+    for (const Entry& entry : entries_)
+        if (listed(entry) && entry.order == CommitOrder::Index)
+            visit(shown(entry));
 }
 
 std::vector<FileIdentity> OutputSet::replaced_files()
@@ -763,10 +864,14 @@ bool OutputSet::rename_all(std::string& error)
     for (const Renamed& r : renamed)
         if (r.entry->stream != nullptr || whole_files_.load() <= kSyncEachFile)
             folders.insert(r.entry->folder);
-    if (whole_files_.load() <= kSyncEachFile)
+    if (whole_files_.load() <= kSyncEachFile) {
         for (const Entry& entry : entries_)
             if (entry.state == Entry::State::Placed)
                 folders.insert(entry.folder);
+        for (size_t i = 0; i < folders_.size(); ++i)
+            if (folders_[i].placed > 0)
+                folders.insert(i);
+    }
     for (size_t index : folders) {
         const Folder& f = folders_[index];
         const int fd = openat(folders_[f.root].fd, f.relative.empty() ? "." : f.relative.c_str(),

@@ -70,6 +70,7 @@
 #include <atomic>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -164,7 +165,10 @@ public:
 
     // The paths of the files the set puts into place, in the order of
     // commit(); devices, FIFOs and standard output are not listed.
+    // for_each_written() hands them over one at a time: a lot's pictures are
+    // 10^5 paths and more, a list of them tens of megabytes.
     std::vector<std::string> written_paths();
+    void for_each_written(const std::function<void(const std::string& path)>& visit);
 
     // The existing files that create() is to replace or write through.
     std::vector<FileIdentity> replaced_files();
@@ -176,17 +180,28 @@ private:
         std::string relative; // its path below that folder, "" for the root itself
         int fd = -1;          // roots only
         bool created = false; // made by this set: empty of anything else's
+        bool ours = false;    // the same folder as one made by this set, by this spelling or another
         dev_t dev = 0;        // the folder's own identity
         ino_t ino = 0;
         bool locked = false;
         CleanupEntry* cleanup = nullptr;
         int parent_fd = -1;            // what the cleanup path is relative to
         std::string cleanup_path;
+        size_t placed = 0;             // files put into place at once (see PlacedFiles)
     };
-    // A file of the set, in the order they were created.
+    // Where a file goes, its name claimed.
+    struct Claim {
+        size_t folder = 0;
+        std::string name;
+        bool replaces = false; // an existing file of that name is there
+    };
+    // A file of the set that waits for the commit (or failed), in the order
+    // they were created. A file put whole into place at once has none: it
+    // is one of placed_.
     struct Entry {
         size_t folder = 0;
         std::string name;
+        size_t placed_before = 0; // how many of placed_ came before it
         CommitOrder order = CommitOrder::Content;
         enum class State { Pending, Placed, Waiting, Failed } state = State::Pending;
         bool replaces = false;  // an existing file of that name is there
@@ -195,10 +210,36 @@ private:
         OutputFile* stream = nullptr; // created with create()
     };
 
+    // The files put whole into place at once, in a folder the set created,
+    // in the order they were placed: all the set needs of them is their
+    // folder and name for the list of files written (whatever else they
+    // need, the folder's removal and the refusal of a second file of that
+    // name, the file system itself gives). Each is the folder's index and
+    // the name, ended by a zero byte, in blocks that are never moved.
+    class PlacedFiles {
+    public:
+        void add(size_t folder, const std::string& name);
+        size_t size() const { return count_; }
+        // visit(folder, name) for the files from the first on, up to `end`;
+        // `at` is where the next call goes on from.
+        struct Cursor {
+            size_t block = 0, offset = 0, index = 0;
+        };
+        template <class Visit>
+        void visit_until(Cursor& at, size_t end, const Visit& visit) const;
+
+    private:
+        static constexpr size_t kBlockBytes = 64 * 1024;
+        std::vector<std::string> blocks_;
+        size_t count_ = 0;
+    };
+
     size_t folder_for(const std::string& key, bool named_by_caller, std::string& error);
     size_t open_root(const std::string& key, int fd, std::string& error);
+    bool made_by_this_set(dev_t dev, ino_t ino) const;
     bool check_target(size_t folder, const std::string& name, bool& replaces, mode_t& mode, std::string& error);
-    bool reserve(const std::string& path, CommitOrder order, Entry*& entry, mode_t& mode, std::string& error);
+    bool reserve(const std::string& path, CommitOrder order, Claim& claim, mode_t& mode, std::string& error);
+    Entry& add_entry(const Claim& claim, CommitOrder order);
     bool make_temporary(int dir, const std::string& folder, int& fd, std::string& temp, CleanupEntry*& cleanup,
                         std::string& error);
     std::string below(const Folder& folder, const std::string& name) const;
@@ -213,11 +254,13 @@ private:
     std::mutex mutex_;
     std::vector<std::unique_ptr<OutputFile>> streams_;
     std::deque<Entry> entries_;
+    PlacedFiles placed_;
     std::deque<Folder> folders_; // oldest first
     std::map<std::string, size_t> folder_by_key_;
     // A name in a folder, whatever the spelling of the folder's path.
     using Place = std::tuple<dev_t, ino_t, std::string>;
-    std::set<Place> taken_; // every file but those placed
+    std::set<Place> taken_;   // every file but those placed at once
+    std::set<Place> placing_; // those placed at once, while they are written
     std::vector<FileIdentity> replaced_;
     std::atomic<size_t> whole_files_{0};
 };
