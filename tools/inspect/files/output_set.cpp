@@ -30,6 +30,12 @@ constexpr size_t kNone = static_cast<size_t>(-1);
 // rows never sits in memory whole.
 constexpr size_t kFlushBytes = 64 * 1024;
 
+// A streamed file's bytes are handed to the disk every this many bytes as
+// the run goes on, so that the sync at the commit waits for the last few
+// only: a lot's CSV and JSON Lines are hundreds of megabytes, and synced
+// all at the end they held the run up by a second after its last unit.
+constexpr size_t kWriteBehindBytes = 8u << 20;
+
 // ".zandrel-inspect-" and six letters: 23 bytes whatever the output's name,
 // so a name of up to NAME_MAX bytes can be staged beside itself.
 constexpr char kTempPrefix[] = ".zandrel-inspect-";
@@ -137,6 +143,7 @@ bool OutputFile::write(const void* data, size_t size)
             fail_locked("cannot write: " + errno_text());
             return false;
         }
+        write_behind_locked(size);
         return true;
     }
     pending_.append(static_cast<const char*>(data), size);
@@ -161,8 +168,21 @@ bool OutputFile::flush_locked()
         fail_locked("cannot write: " + errno_text());
         return false;
     }
+    write_behind_locked(pending_.size());
     pending_.clear();
     return true;
+}
+
+void OutputFile::write_behind_locked(size_t size)
+{
+    written_ += size;
+    if (written_ - written_back_ < kWriteBehindBytes)
+        return;
+    // Starts the write-out and returns; the commit's fsync still decides
+    // (and reports) whether the bytes reached the disk.
+    sync_file_range(fd_, static_cast<off_t>(written_back_), static_cast<off_t>(written_ - written_back_),
+                    SYNC_FILE_RANGE_WRITE);
+    written_back_ = written_;
 }
 
 void OutputFile::fail_locked(const std::string& reason)

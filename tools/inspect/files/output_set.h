@@ -115,6 +115,7 @@ private:
     enum class Kind { Staged, WrittenThrough, StandardOutput };
     OutputFile() = default;
     bool flush_locked();
+    void write_behind_locked(size_t size);
     void fail_locked(const std::string& reason);
 
     std::mutex mutex_;
@@ -128,6 +129,8 @@ private:
     std::string temp_;    // staged: the temporary, relative to dir_
     CleanupEntry* cleanup_ = nullptr;
     std::string pending_; // bytes not yet written; all of them for the other kinds
+    size_t written_ = 0;      // staged: bytes in the temporary file
+    size_t written_back_ = 0; // staged: of those, handed to the disk
     std::string error_;   // first failure, one line without the path
 };
 
