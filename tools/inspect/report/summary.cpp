@@ -12,6 +12,7 @@
 #include <string_view>
 #include <thread>
 
+#include "files/temporary_file.h"
 #include "process/statistics.h"
 #include "text/csv_text.h"
 #include "text/message_text.h"
@@ -89,7 +90,7 @@ void LotSummary::add(size_t index, const std::string& file, module_kind kind, co
         values.push_back(at < verdict.figures.size() ? static_cast<float>(verdict.figures[at].second) : NAN);
     }
     if (spill_ == nullptr && spill_ok_)
-        spill_ = std::tmpfile();
+        spill_ = unnamed_temporary_file();
     spill_ok_ = spill_ != nullptr && std::fwrite(&row, sizeof row, 1, spill_) == 1 &&
                 std::fwrite(values.data(), sizeof(float), values.size(), spill_) == values.size() &&
                 std::fwrite(file.data(), 1, file.size(), spill_) == file.size();
