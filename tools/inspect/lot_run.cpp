@@ -41,8 +41,12 @@ using nlohmann::ordered_json;
 constexpr size_t kMaxImageFileBytes = 16u << 20;
 
 // Units done but not yet reported, per worker: bounds memory when one slow
-// unit holds up the ones after it.
-constexpr size_t kWindowPerWorker = 8;
+// unit holds up the ones after it. A unit of rows alone is a few kilobytes
+// and may wait in a wide window, so that a worker descheduled in the middle
+// of a unit (the CPUs are shared) stops no other; one with its pictures or
+// pages is a megabyte.
+constexpr size_t kWindowPerWorker = 24;
+constexpr size_t kWindowPerWorkerWithPictures = 8;
 
 // Files passed over, and duplicates, named in one line each.
 constexpr size_t kSkippedShown = 5;
@@ -576,7 +580,8 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
         progress.done(index + 1);
     };
     const size_t total = run_in_input_order<NamedInput, Judged, ThreadLogScope>(
-        static_cast<unsigned>(workers), kWindowPerWorker * workers, next_input, judge, report);
+        static_cast<unsigned>(workers), (keep_units ? kWindowPerWorkerWithPictures : kWindowPerWorker) * workers,
+        next_input, judge, report);
     progress.finish();
     if (input_is_output.failed()) {
         run.exit_status = kExitUsage;
