@@ -102,7 +102,8 @@ void copy_sample(const TempDir& dir, const char* name)
 
 const std::vector<std::string> kTwelveImages(12, "#/qorin.bin");
 const std::vector<std::string> kManyImages(300, "#/qorin.bin");
-const std::vector<std::string> kManyMoreImages(1200, "#/qorin.bin");
+// Their tables (64 kB a unit) held for --scale lot are more than 400 MB.
+const std::vector<std::string> kImagesBeyondMemory(8000, "#/qorin.bin");
 
 // Every file below the folder has these permission bits, every folder the
 // same with the search bits.
@@ -408,10 +409,11 @@ const FaultCase kFaults[] = {
     {"JSON over the file size limit is one line, not a silent end", "17.10", nothing_to_arrange,
      {"--json", "@/u.json", "#/qorin.bin"}, How::FileSizeLimit, 0, 1, "@/u.json: cannot write: File too large",
      [](const TempDir& dir, const ToolRun&) { EXPECT_EQ(dir.contents(), std::vector<std::string>{}); }},
-    // The lot's outputs stream, so memory runs out only where a whole
-    // document is held: JSON on standard output, 490 kB a unit.
+    // The lot's outputs stream, so memory runs out only where the lot is
+    // held on purpose: --scale lot keeps each unit's tables until the
+    // lot's scales are known.
     {"memory running out is one line, nothing left", "17.7", memory_limit_applies,
-     with({"--report", "none", "-j", "2", "--json", "-", "--png", "@/out/p"}, kManyMoreImages),
+     with({"--report", "none", "-j", "2", "--scale", "lot", "--png", "@/out/p"}, kImagesBeyondMemory),
      How::LittleMemory, 0, 1, "zandrel-inspect: out of memory",
      [](const TempDir& dir, const ToolRun&) { EXPECT_EQ(dir.contents(), std::vector<std::string>{}); }},
     {"units a.bin and a.bin.html both get their pages", "17.11",

@@ -171,6 +171,8 @@ const ConfigCase kConfigErrors[] = {
      "--report summary and --outliers - both write to standard output"},
     {"two outputs on standard output", {"--csv", "-", "--outliers", "-", "#/qorin.bin"},
      "only one output can go to standard output ('-'): --csv and --outliers both ask for it"},
+    {"two outputs in one file, spelt two ways", {"--csv", "@/lot.csv", "--outliers", "@/./lot.csv", "#/qorin.bin"},
+     "--csv and --outliers both write @/./lot.csv: give each output its own file"},
     {"quiet with a report", {"-q", "--report", "summary", "#/qorin.bin"}, "--quiet prints no report"},
     {"rolloff table without pictures", {"--png-table", "3", "#/qorin.bin"},
      "--png-table chooses what the pictures show: it goes with --png, --svg or --html"},

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -192,6 +193,50 @@ TEST(OutputSet, IndexFilesAreRenamedAfterEveryContentFile)
                                                                 dir.file("report/index.html")}));
     outputs.discard();
     EXPECT_EQ(dir.contents(), std::vector<std::string>{});
+}
+
+// Standard output receives its bytes at the commit, like the files; a
+// lot's JSON document is tens of gigabytes, so they wait on disk.
+TEST(OutputSet, StandardOutputWaitsForTheCommitOnDiskNotInMemory)
+{
+    TempDir dir;
+    constexpr size_t kPiece = 1u << 20, kPieces = 96;
+    const pid_t child = fork();
+    if (child == 0) {
+        const int out = open(dir.file("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || dup2(out, STDOUT_FILENO) < 0 || setenv("TMPDIR", dir.path().c_str(), 1) != 0)
+            _exit(10);
+        std::string error;
+        OutputSet outputs;
+        OutputFile* file = outputs.create("-", error);
+        if (file == nullptr)
+            _exit(11);
+        struct rusage before, after;
+        getrusage(RUSAGE_SELF, &before);
+        std::string piece(kPiece, '\0');
+        for (size_t i = 0; i < kPieces; ++i) {
+            std::fill(piece.begin(), piece.end(), static_cast<char>('a' + i % 26));
+            file->write(piece);
+        }
+        getrusage(RUSAGE_SELF, &after);
+        // Nothing reached standard output before the commit.
+        struct stat st;
+        if (fstat(STDOUT_FILENO, &st) != 0 || st.st_size != 0)
+            _exit(12);
+        if (!outputs.commit(error))
+            _exit(13);
+        _exit(after.ru_maxrss - before.ru_maxrss < 24 * 1024 ? 0 : 14); // kilobytes
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 setup, 11 create, 12 early bytes, 13 commit, 14 held in memory";
+    const std::vector<uint8_t> bytes = read_bytes(dir.file("stdout"));
+    ASSERT_EQ(bytes.size(), kPiece * kPieces);
+    for (size_t i = 0; i < kPieces; ++i)
+        ASSERT_EQ(bytes[i * kPiece + kPiece / 2], 'a' + i % 26) << "piece " << i;
+    // The waiting bytes had no name: nothing is left beside the output.
+    EXPECT_EQ(dir.contents(), std::vector<std::string>{"stdout"});
 }
 
 TEST(OutputSet, OneFileNamedTwiceIsRefused)

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "process/capability.h"
@@ -338,6 +340,45 @@ TEST(ProcessDrift, SpreadDoublingFoundWhereItStartsAndNotAsAStep)
             }
             EXPECT_TRUE(findings(charts, figure, DriftKind::Level).empty());
         }
+    }
+}
+
+// The tool works the charts and capability rows out on every CPU; each
+// must come out as it does alone, whichever runs first.
+TEST(ProcessDrift, ChartsAndCapabilityWorkedOutAtOnceAreTheSame)
+{
+    TruthLot truth;
+    truth.units = 3000;
+    truth.step_at = 1200;
+    truth.step_sigmas = 1.5;
+    const ProcessLot lot = make_truth_lot(truth);
+    const ParallelJobs at_once_last_first = [](size_t count, const std::function<void(size_t)>& job) {
+        std::vector<std::thread> threads;
+        for (size_t i = count; i-- > 0;)
+            threads.emplace_back(job, i);
+        for (std::thread& t : threads)
+            t.join();
+    };
+    const std::vector<RunChart> alone = run_charts(lot, truth_limits());
+    const std::vector<RunChart> together = run_charts(lot, truth_limits(), kDriftPValue, at_once_last_first);
+    ASSERT_EQ(together.size(), alone.size());
+    for (size_t i = 0; i < alone.size(); ++i) {
+        SCOPED_TRACE(alone[i].maker + ", " + alone[i].figure);
+        EXPECT_EQ(together[i].maker, alone[i].maker);
+        EXPECT_EQ(together[i].figure, alone[i].figure);
+        EXPECT_EQ(together[i].median, alone[i].median);
+        EXPECT_EQ(together[i].beyond_control, alone[i].beyond_control);
+        ASSERT_EQ(together[i].drift.size(), alone[i].drift.size());
+        for (size_t d = 0; d < alone[i].drift.size(); ++d)
+            EXPECT_EQ(together[i].drift[d].position, alone[i].drift[d].position);
+    }
+    EXPECT_EQ(drift_count(alone), 2u);
+    const std::vector<CapabilityRow> rows = capability(lot, truth_limits());
+    const std::vector<CapabilityRow> rows_together = capability(lot, truth_limits(), at_once_last_first);
+    ASSERT_EQ(rows_together.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows_together[i].maker + rows_together[i].figure, rows[i].maker + rows[i].figure);
+        EXPECT_EQ(rows_together[i].cpk, rows[i].cpk);
     }
 }
 

@@ -15,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 
 #include "input/input_list.h"
 #include "input/read_input.h"
@@ -40,11 +41,55 @@ using nlohmann::ordered_json;
 constexpr size_t kMaxImageFileBytes = 16u << 20;
 
 // Units done but not yet reported, per worker: bounds memory when one slow
-// unit holds up the ones after it.
-constexpr size_t kWindowPerWorker = 8;
+// unit holds up the ones after it. A unit of rows alone is a few kilobytes
+// and may wait in a wide window, so that a worker descheduled in the middle
+// of a unit (the CPUs are shared) stops no other; one with its pictures or
+// pages is a megabyte.
+constexpr size_t kWindowPerWorker = 24;
+constexpr size_t kWindowPerWorkerWithPictures = 8;
 
 // Files passed over, and duplicates, named in one line each.
 constexpr size_t kSkippedShown = 5;
+
+// The first unit of each image, by the SHA-256 of its decoded bytes: the
+// digest as a key and the file's name in one string of names, so that a
+// lot of 10^5 units keeps no tree of strings to build and free.
+class FirstOfImage {
+public:
+    // The file of an earlier unit with this image, or nothing: this unit
+    // is then the first.
+    std::optional<std::string> earlier(const std::string& sha256_hex, const std::string& file)
+    {
+        const auto seen = first_.emplace(digest_of(sha256_hex), Name{names_.size(), file.size()});
+        if (!seen.second)
+            return names_.substr(seen.first->second.at, seen.first->second.size);
+        names_ += file;
+        return std::nullopt;
+    }
+
+private:
+    struct Digest {
+        uint64_t words[4] = {};
+        bool operator==(const Digest& other) const { return std::memcmp(words, other.words, sizeof words) == 0; }
+    };
+    struct DigestHash {
+        size_t operator()(const Digest& d) const { return static_cast<size_t>(d.words[0]); }
+    };
+    struct Name {
+        size_t at, size;
+    };
+    static Digest digest_of(const std::string& hex)
+    {
+        Digest d;
+        for (size_t i = 0; i < hex.size() && i < 64; ++i) {
+            const unsigned c = static_cast<unsigned char>(hex[i]);
+            d.words[i / 16] = d.words[i / 16] << 4 | (c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+        }
+        return d;
+    }
+    std::unordered_map<Digest, Name, DigestHash> first_;
+    std::string names_;
+};
 
 // Which host-record files the detail folder has, written by the first
 // worker that needs one.
@@ -457,7 +502,7 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
     bool any_failed = false, any_error = false;
     // The first unit of each image (by its decoded bytes), and the units
     // that repeat one; files passed over in folders.
-    std::map<std::string, std::string> first_of_image;
+    FirstOfImage first_of_image;
     std::vector<std::string> duplicates, skipped;
     size_t units = 0;
     // An input with the unique name its files take, given in input order
@@ -506,9 +551,8 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
         }
         ++units;
         if (!u.image_sha256.empty()) {
-            const auto seen = first_of_image.emplace(u.image_sha256, u.file);
-            if (!seen.second) {
-                mark_duplicate(u, seen.first->second, o, run.in_force, run.process, duplicates);
+            if (const std::optional<std::string> first = first_of_image.earlier(u.image_sha256, u.file)) {
+                mark_duplicate(u, *first, o, run.in_force, run.process, duplicates);
                 // Rare: made again here, with the warning.
                 if (keep_units)
                     judged.made = per_unit.make(index, judged.name, u);
@@ -538,7 +582,8 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
         progress.done(index + 1);
     };
     const size_t total = run_in_input_order<NamedInput, Judged, ThreadLogScope>(
-        static_cast<unsigned>(workers), kWindowPerWorker * workers, next_input, judge, report);
+        static_cast<unsigned>(workers), (keep_units ? kWindowPerWorkerWithPictures : kWindowPerWorker) * workers,
+        next_input, judge, report);
     progress.finish();
     if (input_is_output.failed()) {
         run.exit_status = kExitUsage;
@@ -569,7 +614,7 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
         error = "no EEPROM image given (the folders and lists named hold none)";
         return false;
     }
-    run.summary.finish(run.limits.mad_k);
+    run.summary.finish(run.limits.mad_k, static_cast<unsigned>(workers));
     if (outliers != nullptr && !run.summary.complete()) {
         error = shown_path(*o.outliers) + ": the outliers were not computed (the temporary file of the figures "
                                           "could not be written)";

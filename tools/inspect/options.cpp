@@ -1,19 +1,36 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "options.h"
 
+#include <sys/stat.h>
+
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <tuple>
 
+#include "text/message_text.h"
 #include "usable_cpus.h"
 
 namespace zandrel_inspect {
 
 namespace {
+
+// Whether two output paths name one file: spelt alike once made absolute,
+// or the same existing file (a hard link, a link to it).
+bool same_file(const std::string& a, const std::string& b)
+{
+    std::error_code ec;
+    const std::filesystem::path pa = std::filesystem::absolute(a, ec).lexically_normal();
+    const std::filesystem::path pb = std::filesystem::absolute(b, ec).lexically_normal();
+    if (pa == pb)
+        return true;
+    struct stat sa, sb;
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
 
 // Whole decimal (or, with hex, 0x-prefixed) number, optional sign, nothing
 // else; false when it is not one or does not fit in long long.
@@ -295,22 +312,30 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv)
     if (given("--report"))
         o.report = report_text == "none" ? ReportMode::None : report_text == "summary" ? ReportMode::Summary : ReportMode::Full;
     o.jobs = given("--jobs") ? jobs : usable_cpus();
+    // The outputs that are files (or standard output).
+    const std::pair<const char*, const std::optional<std::string>*> file_outputs[] = {
+        {"--json", &o.json},         {"--csv", &o.csv},   {"--jsonl", &o.jsonl},
+        {"--outliers", &o.outliers}, {"--capability", &o.capability}, {"--drift", &o.drift},
+        {"--yield", &o.yield},       {"--comparison", &o.comparison}, {"--derive-limits", &o.derive_limits}};
     const char* to_stdout = nullptr;
-    for (const auto& [name, out] : {std::pair<const char*, const std::optional<std::string>*>{"--json", &o.json},
-                                    {"--csv", &o.csv},
-                                    {"--jsonl", &o.jsonl},
-                                    {"--outliers", &o.outliers},
-                                    {"--capability", &o.capability},
-                                    {"--drift", &o.drift},
-                                    {"--yield", &o.yield},
-                                    {"--comparison", &o.comparison},
-                                    {"--derive-limits", &o.derive_limits}}) {
+    for (const auto& [name, out] : file_outputs) {
         if (!*out || **out != "-")
             continue;
         if (to_stdout != nullptr)
             return fail(std::string("only one output can go to standard output ('-'): ") + to_stdout + " and " +
                         name + " both ask for it");
         to_stdout = name;
+    }
+    // Two outputs in one file: the second would replace the first.
+    std::vector<std::pair<const char*, std::string>> files;
+    for (const auto& [name, out] : file_outputs) {
+        if (!*out || **out == "-")
+            continue;
+        for (const auto& [other, path] : files)
+            if (same_file(path, **out))
+                return fail(std::string(other) + " and " + name + " both write " + shown_path(**out) +
+                            ": give each output its own file");
+        files.emplace_back(name, **out);
     }
     // Standard output carries one thing: a report asked for by name would
     // be dropped without a word.

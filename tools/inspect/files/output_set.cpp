@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "files/cleanup_registry.h"
+#include "files/temporary_file.h"
 #include "text/message_text.h"
 
 namespace zandrel_inspect {
@@ -30,6 +31,12 @@ constexpr size_t kNone = static_cast<size_t>(-1);
 // Staged bytes go to the temporary file in pieces of this size; a stream of
 // rows never sits in memory whole.
 constexpr size_t kFlushBytes = 64 * 1024;
+
+// A streamed file's bytes are handed to the disk every this many bytes as
+// the run goes on, so that the sync at the commit waits for the last few
+// only: a lot's CSV and JSON Lines are hundreds of megabytes, and synced
+// all at the end they held the run up by a second after its last unit.
+constexpr size_t kWriteBehindBytes = 8u << 20;
 
 // ".zandrel-inspect-" and six letters: 23 bytes whatever the output's name,
 // so a name of up to NAME_MAX bytes can be staged beside itself.
@@ -133,15 +140,10 @@ bool OutputFile::write(const void* data, size_t size)
     // A picture, a page or a unit's part of the JSON document goes to the
     // file as it is: copied into the buffer, each would leave a buffer of
     // its size behind, and a lot's thousands of those scatter the heap.
-    if (kind_ == Kind::Staged && pending_.empty() && size >= kFlushBytes) {
-        if (!write_all(fd_, static_cast<const char*>(data), size)) {
-            fail_locked("cannot write: " + errno_text());
-            return false;
-        }
-        return true;
-    }
+    if (pending_.empty() && size >= kFlushBytes)
+        return put_locked(static_cast<const char*>(data), size);
     pending_.append(static_cast<const char*>(data), size);
-    if (kind_ == Kind::Staged && pending_.size() >= kFlushBytes)
+    if (pending_.size() >= kFlushBytes)
         return flush_locked();
     return true;
 }
@@ -156,14 +158,48 @@ bool OutputFile::flush_locked()
 {
     if (!error_.empty())
         return false;
-    if (kind_ != Kind::Staged || pending_.empty())
+    if (pending_.empty())
         return true;
-    if (!write_all(fd_, pending_.data(), pending_.size())) {
-        fail_locked("cannot write: " + errno_text());
+    if (!put_locked(pending_.data(), pending_.size()))
         return false;
-    }
     pending_.clear();
     return true;
+}
+
+bool OutputFile::put_locked(const char* data, size_t size)
+{
+    if (kind_ == Kind::Staged) {
+        if (!write_all(fd_, data, size)) {
+            fail_locked("cannot write: " + errno_text());
+            return false;
+        }
+        write_behind_locked(size);
+        return true;
+    }
+    // Standard output and devices receive their bytes at the commit, like
+    // the files; until then they wait in a temporary file, not in memory:
+    // a lot's JSON document is tens of gigabytes.
+    if (held_ == nullptr && (held_ = unnamed_temporary_file()) == nullptr) {
+        fail_locked("cannot keep the output until the run ends: the temporary file: " + errno_text());
+        return false;
+    }
+    if (!write_all(fileno(held_), data, size)) {
+        fail_locked("cannot keep the output until the run ends: the temporary file: " + errno_text());
+        return false;
+    }
+    return true;
+}
+
+void OutputFile::write_behind_locked(size_t size)
+{
+    written_ += size;
+    if (written_ - written_back_ < kWriteBehindBytes)
+        return;
+    // Starts the write-out and returns; the commit's fsync still decides
+    // (and reports) whether the bytes reached the disk.
+    sync_file_range(fd_, static_cast<off_t>(written_back_), static_cast<off_t>(written_ - written_back_),
+                    SYNC_FILE_RANGE_WRITE);
+    written_back_ = written_;
 }
 
 void OutputFile::fail_locked(const std::string& reason)
@@ -172,6 +208,7 @@ void OutputFile::fail_locked(const std::string& reason)
         error_ = reason;
     pending_.clear();
     pending_.shrink_to_fit();
+    release_held_locked();
     // A failed file gives its disk space back at once: on a full disk the
     // other outputs may still need it before the set is discarded.
     if (fd_ >= 0) {
@@ -183,6 +220,33 @@ void OutputFile::fail_locked(const std::string& reason)
         release_cleanup(cleanup_);
         cleanup_ = nullptr;
         temp_.clear();
+    }
+}
+
+void OutputFile::release_held_locked()
+{
+    if (held_ != nullptr)
+        std::fclose(held_);
+    held_ = nullptr;
+}
+
+// Copies what waited in the temporary file to `fd`.
+bool OutputFile::send_held_locked(int fd)
+{
+    if (held_ == nullptr)
+        return true;
+    const int from = fileno(held_);
+    if (lseek(from, 0, SEEK_SET) != 0)
+        return false;
+    std::vector<char> buffer(1u << 20);
+    for (;;) {
+        const ssize_t n = read(from, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n == 0;
+        if (!write_all(fd, buffer.data(), static_cast<size_t>(n)))
+            return false;
     }
 }
 
@@ -895,17 +959,19 @@ bool OutputSet::write_through_all(std::string& error)
             const int fd = to_stdout ? STDOUT_FILENO : open(file->device_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
             // Standard output is closed too: an error that shows only then
             // (a full disk behind a redirection) is still reported.
-            const bool ok = fd >= 0 && write_all(fd, file->pending_.data(), file->pending_.size()) && close(fd) == 0;
-            if (!ok) {
-                const int saved = errno;
-                if (fd >= 0 && !to_stdout)
-                    close(fd);
-                errno = saved;
+            const bool sent = fd >= 0 && file->send_held_locked(fd) &&
+                              write_all(fd, file->pending_.data(), file->pending_.size());
+            const int send_errno = errno;
+            const bool closed = fd >= 0 && close(fd) == 0;
+            if (!sent || !closed) {
+                if (!sent)
+                    errno = send_errno;
                 error = (to_stdout ? std::string("standard output") : shown_path(file->path_)) +
                         ": cannot write: " + errno_text();
                 return false;
             }
             file->pending_.clear();
+            file->release_held_locked();
         }
     return true;
 }

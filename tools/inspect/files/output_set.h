@@ -17,7 +17,8 @@
 //     its permission bits, a new one gets 0666 less the umask; a symbolic
 //     link to a file stays a link and the file it leads to is replaced.
 //   - An existing character device or FIFO is written through, as cp does
-//     (never replaced by a file); its bytes are held until commit().
+//     (never replaced by a file); its bytes are held until commit(), in an
+//     unnamed temporary file (files/temporary_file.h), not in memory.
 //   - "-" is standard output, held until commit() the same way.
 //   - A folder, a block device, a socket or a name given twice in one set is
 //     refused.
@@ -69,6 +70,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <map>
@@ -116,7 +118,11 @@ private:
     enum class Kind { Staged, WrittenThrough, StandardOutput };
     OutputFile() = default;
     bool flush_locked();
+    bool put_locked(const char* data, size_t size);
+    void write_behind_locked(size_t size);
     void fail_locked(const std::string& reason);
+    void release_held_locked();
+    bool send_held_locked(int fd);
 
     std::mutex mutex_;
     Kind kind_ = Kind::Staged;
@@ -128,7 +134,10 @@ private:
     int dir_ = -1;        // staged: the folder descriptor the temporary is relative to
     std::string temp_;    // staged: the temporary, relative to dir_
     CleanupEntry* cleanup_ = nullptr;
-    std::string pending_; // bytes not yet written; all of them for the other kinds
+    std::string pending_; // bytes not yet written
+    std::FILE* held_ = nullptr; // the other kinds: what waits for the commit beyond pending_
+    size_t written_ = 0;      // staged: bytes in the temporary file
+    size_t written_back_ = 0; // staged: of those, handed to the disk
     std::string error_;   // first failure, one line without the path
 };
 

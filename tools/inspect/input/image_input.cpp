@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "input/image_input.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -278,11 +279,13 @@ std::vector<std::string> raw_image_warnings(const std::vector<uint8_t>& image)
 {
     std::vector<std::string> warnings;
     size_t line_feeds = 0, after_cr = 0;
-    for (size_t i = 0; i < image.size(); ++i)
-        if (image[i] == '\n') {
-            ++line_feeds;
-            after_cr += i > 0 && image[i - 1] == '\r';
-        }
+    const uint8_t* begin = image.data();
+    const uint8_t* end = begin + image.size();
+    for (const uint8_t* p = begin; p < end && (p = static_cast<const uint8_t*>(std::memchr(p, '\n', end - p))) != nullptr;
+         ++p) {
+        ++line_feeds;
+        after_cr += p > begin && p[-1] == '\r';
+    }
     char buf[320];
     if (line_feeds > 0 && after_cr == line_feeds) {
         std::snprintf(buf, sizeof buf,
@@ -303,17 +306,28 @@ std::vector<std::string> raw_image_warnings(const std::vector<uint8_t>& image)
 // The format of bytes that are not UTF-16: see the header.
 ImageFormat detect_utf8_format(const uint8_t* data, size_t size)
 {
+    // Each byte's part in the count, from a table: every unit of a lot
+    // passes here, and an image is told only after a quarter of its bytes.
+    enum : uint8_t { kOther, kText, kHexText, kLead };
+    static const auto kClass = [] {
+        std::array<uint8_t, 256> classes{};
+        for (int c = 0; c < 256; ++c) {
+            const uint8_t b = static_cast<uint8_t>(c);
+            classes[b] = is_text_byte(b) ? (is_hex_digit(b) ? kHexText : kText) : b >= 0xC2 && b <= 0xF4 ? kLead : kOther;
+        }
+        return classes;
+    }();
     const size_t start = has_bom(data, size) ? 3 : 0;
     size_t text = 0, other = 0;
     bool any_hex_digit = false;
     // Raw as soon as more than a quarter is not text: an image is told
     // after its first few kilobytes.
     for (size_t i = start; i < size && 4 * other <= size - start; ++i) {
-        const uint8_t c = data[i];
-        if (is_text_byte(c)) {
+        const uint8_t c = kClass[data[i]];
+        if (c == kText || c == kHexText) {
             ++text;
-            any_hex_digit = any_hex_digit || is_hex_digit(c);
-        } else if (const size_t n = c >= 0xC2 ? utf8_sequence_length(data + i, size - i) : 0) {
+            any_hex_digit = any_hex_digit || c == kHexText;
+        } else if (const size_t n = c == kLead ? utf8_sequence_length(data + i, size - i) : 0) {
             text += n;
             i += n - 1;
         } else {

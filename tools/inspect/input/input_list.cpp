@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "input/input_list.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <system_error>
@@ -44,35 +49,66 @@ bool folder_excluded(const WalkRules& rules, const std::string& name, const std:
     return glob != nullptr && (*glob)[0] == '!';
 }
 
-void walk(const fs::path& folder, const std::string& relative, const WalkRules& rules, std::vector<InputItem>& found)
+// What a folder entry is to the walk.
+enum class EntryKind { File, Folder, Other };
+
+// From the listing's own type where the file system gives one, so that a
+// folder of 10^5 images costs no stat per image; a link is looked through
+// (a dangling one is a file: it shows as an error unit instead of
+// vanishing), a link to a folder is not followed.
+EntryKind entry_kind(int folder_fd, const struct dirent& entry)
 {
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        const std::string below = relative.empty() ? name : relative + "/" + name;
-        if (!rules.hidden && !name.empty() && name[0] == '.')
-            continue;
-        std::error_code status_ec;
-        const fs::file_status own = it->symlink_status(status_ec);
-        if (fs::is_directory(own)) {
-            if (!folder_excluded(rules, name, below))
-                walk(it->path(), below, rules, found);
-            continue;
-        }
-        if (fs::is_symlink(own)) {
-            // A link to a folder is not followed; a dangling one is an input.
-            const fs::file_status target = it->status(status_ec);
-            if (fs::is_directory(target) || (fs::exists(target) && !fs::is_regular_file(target)))
-                continue;
-        } else if (!fs::is_regular_file(own)) {
-            continue; // FIFOs, sockets and devices are no images
-        }
-        if (file_included(rules, name, below))
-            found.push_back(InputItem{it->path().string(), true, ""});
+    unsigned char type = entry.d_type;
+    struct stat st;
+    if (type == DT_UNKNOWN) {
+        if (fstatat(folder_fd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return EntryKind::File; // gone or unreadable: the read says why
+        type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
     }
-    if (ec)
-        found.push_back(InputItem{folder.string(), true, "cannot read the folder: " + ec.message()});
+    if (type == DT_DIR)
+        return EntryKind::Folder;
+    if (type == DT_REG)
+        return EntryKind::File;
+    if (type == DT_LNK)
+        return fstatat(folder_fd, entry.d_name, &st, 0) != 0 || S_ISREG(st.st_mode) ? EntryKind::File
+                                                                                    : EntryKind::Other;
+    return EntryKind::Other; // FIFOs, sockets and devices are no images
+}
+
+void walk(const std::string& folder, const std::string& relative, const WalkRules& rules, std::vector<InputItem>& found)
+{
+    // The folder's entries are read whole and the folder closed before
+    // any subfolder is opened: a deep tree holds one descriptor at a time.
+    std::vector<std::pair<std::string, EntryKind>> entries;
+    int error = 0;
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) {
+        error = errno;
+    } else {
+        for (;;) {
+            errno = 0;
+            const struct dirent* entry = readdir(dir);
+            if (entry == nullptr) {
+                error = errno;
+                break;
+            }
+            const char* name = entry->d_name;
+            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || (!rules.hidden && name[0] == '.'))
+                continue;
+            entries.emplace_back(name, entry_kind(dirfd(dir), *entry));
+        }
+        closedir(dir);
+    }
+    const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    for (const auto& [name, kind] : entries) {
+        const std::string below = relative.empty() ? name : relative + "/" + name;
+        if (kind == EntryKind::Folder && !folder_excluded(rules, name, below))
+            walk(prefix + name, below, rules, found);
+        else if (kind == EntryKind::File && file_included(rules, name, below))
+            found.push_back(InputItem{prefix + name, true, ""});
+    }
+    if (error != 0)
+        found.push_back(InputItem{folder, true, std::string("cannot read the folder: ") + std::strerror(error)});
 }
 
 // One line of a list: false at its end, or with `error` set on a line that

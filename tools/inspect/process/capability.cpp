@@ -44,9 +44,15 @@ std::string cpk_field(double cpk)
 
 } // namespace
 
-std::vector<CapabilityRow> capability(const ProcessLot& lot, const std::vector<FigureLimit>& limits)
+std::vector<CapabilityRow> capability(const ProcessLot& lot, const std::vector<FigureLimit>& limits,
+                                      const ParallelJobs& jobs)
 {
-    std::vector<CapabilityRow> rows;
+    // One row per limited figure and maker, each worked out on its own.
+    struct Task {
+        size_t figure, maker;
+        double lower, upper;
+    };
+    std::vector<Task> tasks;
     for (size_t f = 0; f < lot.figures.size(); ++f) {
         double lower = -kInf, upper = kInf;
         bool limited = false;
@@ -56,33 +62,41 @@ std::vector<CapabilityRow> capability(const ProcessLot& lot, const std::vector<F
                 upper = std::min(upper, limit.max);
                 limited = limited || std::isfinite(limit.min) || std::isfinite(limit.max);
             }
-        if (!limited)
-            continue;
-        for (size_t m = 0; m < lot.makers.size(); ++m) {
-            const std::vector<double> values = figure_values(lot, f, m);
-            // A maker of units none of which has the figure (units that
-            // could not be read) has no capability to show.
-            if (values.empty())
-                continue;
-            const Spread s = describe(values);
-            CapabilityRow row;
-            row.maker = lot.makers[m];
-            row.figure = lot.figures[f];
-            row.n = s.n;
-            row.not_finite = static_cast<size_t>(std::count(lot.maker_of.begin(), lot.maker_of.end(), m)) - s.n;
-            row.mean = s.mean;
-            row.sd = s.sd;
-            row.median = s.median;
-            row.robust_sd = s.robust_sd;
-            row.lower = lower;
-            row.upper = upper;
-            row.cpk = cpk_of(s, lower, upper);
-            row.expected_outside = expected_outside(s, lower, upper);
-            for (double v : values)
-                row.outside += v < lower || v > upper ? 1 : 0;
-            rows.push_back(row);
-        }
+        if (limited)
+            for (size_t m = 0; m < lot.makers.size(); ++m)
+                tasks.push_back(Task{f, m, lower, upper});
     }
+    std::vector<CapabilityRow> found(tasks.size());
+    std::vector<char> has_row(tasks.size(), 0);
+    jobs(tasks.size(), [&](size_t t) {
+        const Task& task = tasks[t];
+        const std::vector<double> values = figure_values(lot, task.figure, task.maker);
+        // A maker of units none of which has the figure (units that
+        // could not be read) has no capability to show.
+        if (values.empty())
+            return;
+        const Spread s = describe(values);
+        CapabilityRow& row = found[t];
+        row.maker = lot.makers[task.maker];
+        row.figure = lot.figures[task.figure];
+        row.n = s.n;
+        row.not_finite = static_cast<size_t>(std::count(lot.maker_of.begin(), lot.maker_of.end(), task.maker)) - s.n;
+        row.mean = s.mean;
+        row.sd = s.sd;
+        row.median = s.median;
+        row.robust_sd = s.robust_sd;
+        row.lower = task.lower;
+        row.upper = task.upper;
+        row.cpk = cpk_of(s, task.lower, task.upper);
+        row.expected_outside = expected_outside(s, task.lower, task.upper);
+        for (double v : values)
+            row.outside += v < task.lower || v > task.upper ? 1 : 0;
+        has_row[t] = 1;
+    });
+    std::vector<CapabilityRow> rows;
+    for (size_t t = 0; t < tasks.size(); ++t)
+        if (has_row[t])
+            rows.push_back(std::move(found[t]));
     std::stable_sort(rows.begin(), rows.end(), [](const CapabilityRow& a, const CapabilityRow& b) {
         if (std::isnan(b.cpk))
             return !std::isnan(a.cpk);

@@ -34,7 +34,8 @@ struct CapabilityRow {
 // One row per maker and limited figure of the lot (but a maker none of
 // whose units has the figure), the worst Cpk first; rows without a Cpk
 // last. Several limits on one figure narrow each other.
-std::vector<CapabilityRow> capability(const ProcessLot& lot, const std::vector<FigureLimit>& limits);
+std::vector<CapabilityRow> capability(const ProcessLot& lot, const std::vector<FigureLimit>& limits,
+                                      const ParallelJobs& jobs = one_after_another);
 
 // The CSV file: a header line, then one line per row.
 std::string capability_csv(const std::vector<CapabilityRow>& rows);

@@ -70,4 +70,10 @@ std::vector<size_t> production_order(const ProcessLot& lot)
     return order;
 }
 
+void one_after_another(size_t count, const std::function<void(size_t)>& job)
+{
+    for (size_t i = 0; i < count; ++i)
+        job(i);
+}
+
 } // namespace zandrel_inspect

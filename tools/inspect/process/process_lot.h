@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,12 @@ std::vector<double> figure_values(const ProcessLot& lot, size_t figure, size_t m
 // The units in production order: by order key, then by input position;
 // units without a key last, in input order.
 std::vector<size_t> production_order(const ProcessLot& lot);
+
+// Runs job(0) .. job(count - 1), one after another or, when the caller
+// hands a pool of threads, several at once: each job writes only its own
+// result, so the results are the same either way.
+using ParallelJobs = std::function<void(size_t count, const std::function<void(size_t)>& job)>;
+void one_after_another(size_t count, const std::function<void(size_t)>& job);
 
 } // namespace zandrel_inspect
 

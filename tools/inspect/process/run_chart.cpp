@@ -65,6 +65,12 @@ const char* drift_kind_name(DriftKind kind)
 void run_chart_series(const ProcessLot& lot, const RunChart& chart, std::vector<size_t>& units,
                       std::vector<double>& values)
 {
+    run_chart_series(lot, production_order(lot), chart, units, values);
+}
+
+void run_chart_series(const ProcessLot& lot, const std::vector<size_t>& order, const RunChart& chart,
+                      std::vector<size_t>& units, std::vector<double>& values)
+{
     units.clear();
     values.clear();
     const size_t f = figure_index(lot, chart.figure);
@@ -72,7 +78,7 @@ void run_chart_series(const ProcessLot& lot, const RunChart& chart, std::vector<
     if (f == lot.figures.size() || maker == lot.makers.end())
         return;
     const auto m = static_cast<size_t>(maker - lot.makers.begin());
-    for (size_t u : production_order(lot)) {
+    for (size_t u : order) {
         const double v = lot.value(u, f);
         if (lot.maker_of[u] == m && std::isfinite(v)) {
             units.push_back(u);
@@ -81,15 +87,16 @@ void run_chart_series(const ProcessLot& lot, const RunChart& chart, std::vector<
     }
 }
 
-std::vector<RunChart> run_charts(const ProcessLot& lot, const std::vector<FigureLimit>& limits, double p_threshold)
+std::vector<RunChart> run_charts(const ProcessLot& lot, const std::vector<FigureLimit>& limits, double p_threshold,
+                                 const ParallelJobs& jobs)
 {
-    std::vector<RunChart> charts;
+    // The lot's order once, then one chart per limited figure and maker,
+    // each worked out on its own: every chart ranks its whole series.
     const std::vector<size_t> order = production_order(lot);
     std::vector<size_t> position(lot.units());
     for (size_t i = 0; i < order.size(); ++i)
         position[order[i]] = i + 1;
-    std::vector<size_t> units;
-    std::vector<double> values;
+    std::vector<RunChart> tasks;
     for (size_t f = 0; f < lot.figures.size(); ++f) {
         RunChart chart;
         chart.figure = lot.figures[f];
@@ -106,28 +113,36 @@ std::vector<RunChart> run_charts(const ProcessLot& lot, const std::vector<Figure
             continue;
         for (const std::string& maker : lot.makers) {
             chart.maker = maker;
-            chart.beyond_control.clear();
-            chart.beyond_limits = 0;
-            chart.drift.clear();
-            run_chart_series(lot, chart, units, values);
-            if (values.empty())
-                continue;
-            const Spread s = describe(values);
-            chart.n = s.n;
-            chart.median = s.median;
-            chart.robust_sd = s.robust_sd;
-            chart.lower_control = s.median - 3 * s.robust_sd;
-            chart.upper_control = s.median + 3 * s.robust_sd;
-            for (size_t i = 0; i < values.size(); ++i) {
-                if (values[i] < chart.lower_control || values[i] > chart.upper_control)
-                    chart.beyond_control.push_back(units[i]);
-                chart.beyond_limits += values[i] < chart.lower_limit || values[i] > chart.upper_limit ? 1 : 0;
-            }
-            find_level_change(values, units, position, p_threshold, chart);
-            find_spread_change(values, units, position, p_threshold, chart);
-            charts.push_back(chart);
+            tasks.push_back(chart);
         }
     }
+    std::vector<char> charted(tasks.size(), 0);
+    jobs(tasks.size(), [&](size_t t) {
+        RunChart& chart = tasks[t];
+        std::vector<size_t> units;
+        std::vector<double> values;
+        run_chart_series(lot, order, chart, units, values);
+        if (values.empty())
+            return;
+        const Spread s = describe(values);
+        chart.n = s.n;
+        chart.median = s.median;
+        chart.robust_sd = s.robust_sd;
+        chart.lower_control = s.median - 3 * s.robust_sd;
+        chart.upper_control = s.median + 3 * s.robust_sd;
+        for (size_t i = 0; i < values.size(); ++i) {
+            if (values[i] < chart.lower_control || values[i] > chart.upper_control)
+                chart.beyond_control.push_back(units[i]);
+            chart.beyond_limits += values[i] < chart.lower_limit || values[i] > chart.upper_limit ? 1 : 0;
+        }
+        find_level_change(values, units, position, p_threshold, chart);
+        find_spread_change(values, units, position, p_threshold, chart);
+        charted[t] = 1;
+    });
+    std::vector<RunChart> charts;
+    for (size_t t = 0; t < tasks.size(); ++t)
+        if (charted[t])
+            charts.push_back(std::move(tasks[t]));
     return charts;
 }
 

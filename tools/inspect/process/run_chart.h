@@ -54,12 +54,15 @@ struct RunChart {
 // The figures charted: every figure that has a limit in force, per maker
 // with a unit that has the figure.
 std::vector<RunChart> run_charts(const ProcessLot& lot, const std::vector<FigureLimit>& limits,
-                                 double p_threshold = kDriftPValue);
+                                 double p_threshold = kDriftPValue, const ParallelJobs& jobs = one_after_another);
 
 // The values of one chart in production order, with the units they belong
-// to (for the picture).
+// to (for the picture); with the lot's production_order() when the caller
+// has it.
 void run_chart_series(const ProcessLot& lot, const RunChart& chart, std::vector<size_t>& units,
                       std::vector<double>& values);
+void run_chart_series(const ProcessLot& lot, const std::vector<size_t>& order, const RunChart& chart,
+                      std::vector<size_t>& units, std::vector<double>& values);
 
 // "level", "spread".
 const char* drift_kind_name(DriftKind kind);

@@ -1,9 +1,18 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "report/summary.h"
 
-#include <algorithm>
-#include <cmath>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/mman.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+#include <thread>
+
+#include "files/temporary_file.h"
 #include "process/statistics.h"
 #include "text/csv_text.h"
 #include "text/message_text.h"
@@ -26,6 +35,10 @@ int summary_figure_count()
 {
     return static_cast<int>(summary_figures().size());
 }
+
+// Each takes a figure's column at a time, 16 bytes a unit: the lot's end
+// waits a quarter as long, and memory stays small.
+constexpr unsigned kStatisticsThreads = 4;
 
 // The units the text summary names; the others are counted, and the
 // --outliers file and the report list them all.
@@ -77,78 +90,103 @@ void LotSummary::add(size_t index, const std::string& file, module_kind kind, co
         values.push_back(at < verdict.figures.size() ? static_cast<float>(verdict.figures[at].second) : NAN);
     }
     if (spill_ == nullptr && spill_ok_)
-        spill_ = std::tmpfile();
+        spill_ = unnamed_temporary_file();
     spill_ok_ = spill_ != nullptr && std::fwrite(&row, sizeof row, 1, spill_) == 1 &&
                 std::fwrite(values.data(), sizeof(float), values.size(), spill_) == values.size() &&
                 std::fwrite(file.data(), 1, file.size(), spill_) == file.size();
 }
 
-template <typename Use> void LotSummary::for_each_row(Use use)
+template <typename Use> void LotSummary::for_each_row(const uint8_t* rows, size_t size, Use use)
 {
-    if (spill_ == nullptr)
-        return;
-    std::rewind(spill_);
     Row row;
     std::vector<float> values(summary_figures().size());
-    std::string name;
-    while (std::fread(&row, sizeof row, 1, spill_) == 1) {
-        if (std::fread(values.data(), sizeof(float), values.size(), spill_) != values.size())
+    const size_t values_bytes = values.size() * sizeof(float);
+    for (size_t at = 0; size - at >= sizeof row + values_bytes;) {
+        std::memcpy(&row, rows + at, sizeof row);
+        std::memcpy(values.data(), rows + at + sizeof row, values_bytes);
+        at += sizeof row + values_bytes;
+        if (size - at < row.name_length)
             return;
-        name.resize(row.name_length);
-        if (row.name_length > 0 && std::fread(&name[0], 1, row.name_length, spill_) != row.name_length)
-            return;
-        use(row, values, name);
+        use(row, values, std::string_view(reinterpret_cast<const char*>(rows + at), row.name_length));
+        at += row.name_length;
     }
 }
 
-void LotSummary::finish(double mad_k)
+void LotSummary::finish(double mad_k, unsigned threads)
 {
     mad_k_ = mad_k;
     if (spill_ != nullptr)
         spill_ok_ = spill_ok_ && std::fflush(spill_) == 0;
-    if (!spill_ok_)
+    if (!spill_ok_ || spill_ == nullptr)
         return;
-    // One figure at a time: a column of the units' values, per kind.
+    // Read back mapped: a figure's column is a walk through memory, the
+    // rows are read once per figure and never copied.
+    const long length = std::ftell(spill_);
+    void* mapped = length > 0 ? mmap(nullptr, static_cast<size_t>(length), PROT_READ, MAP_PRIVATE, fileno(spill_), 0)
+                              : MAP_FAILED;
+    if (mapped == MAP_FAILED) {
+        spill_ok_ = false;
+        return;
+    }
+    const uint8_t* rows = static_cast<const uint8_t*>(mapped);
+    const size_t size = static_cast<size_t>(length);
+    // A figure at a time on each of up to kStatisticsThreads threads: a
+    // column of the units' values per kind, its median and MAD.
     const int figures = summary_figure_count();
     std::vector<std::vector<FigureStats>> stats(kinds_.size(), std::vector<FigureStats>(static_cast<size_t>(figures)));
-    std::vector<std::vector<double>> columns(kinds_.size());
-    std::vector<double> deviations;
-    for (int k = 0; k < figures; ++k) {
-        for (auto& column : columns)
-            column.clear();
-        for_each_row([&](const Row& row, const std::vector<float>& values, const std::string&) {
-            if (std::isfinite(values[k]))
-                columns[row.kind].push_back(values[k]);
-        });
-        for (size_t kind = 0; kind < kinds_.size(); ++kind) {
-            std::vector<double>& values = columns[kind];
-            FigureStats& s = stats[kind][k];
-            s.count = values.size();
-            if (values.empty()) {
-                s.median = s.mad = s.min = s.max = NAN;
-                continue;
+    std::atomic<int> next_figure{0};
+    auto take_figures = [&] {
+        std::vector<std::vector<double>> columns(kinds_.size());
+        std::vector<double> deviations;
+        for (int k; (k = next_figure.fetch_add(1)) < figures;) {
+            for (auto& column : columns)
+                column.clear();
+            for_each_row(rows, size, [&](const Row& row, const std::vector<float>& values, std::string_view) {
+                if (std::isfinite(values[k]))
+                    columns[row.kind].push_back(values[k]);
+            });
+            for (size_t kind = 0; kind < kinds_.size(); ++kind) {
+                std::vector<double>& values = columns[kind];
+                FigureStats& s = stats[kind][k];
+                s.count = values.size();
+                if (values.empty()) {
+                    s.median = s.mad = s.min = s.max = NAN;
+                    continue;
+                }
+                s.min = *std::min_element(values.begin(), values.end());
+                s.max = *std::max_element(values.begin(), values.end());
+                s.median = median_in_place(values);
+                deviations.clear();
+                for (double v : values)
+                    deviations.push_back(std::fabs(v - s.median));
+                s.mad = median_in_place(deviations);
             }
-            s.min = *std::min_element(values.begin(), values.end());
-            s.max = *std::max_element(values.begin(), values.end());
-            s.median = median_in_place(values);
-            deviations.clear();
-            for (double v : values)
-                deviations.push_back(std::fabs(v - s.median));
-            s.mad = median_in_place(deviations);
         }
-    }
-    for (auto& column : columns)
-        std::vector<double>().swap(column);
-    for_each_row([&](const Row& row, const std::vector<float>& values, const std::string& name) {
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < std::min(threads, kStatisticsThreads); ++t)
+        helpers.emplace_back([&take_figures] {
+            // A signal (Ctrl-C) is for the caller's thread, as in every worker.
+            sigset_t all;
+            sigfillset(&all);
+            pthread_sigmask(SIG_BLOCK, &all, nullptr);
+            take_figures();
+        });
+    take_figures();
+    for (std::thread& helper : helpers)
+        helper.join();
+    for_each_row(rows, size, [&](const Row& row, const std::vector<float>& values, std::string_view name) {
         for (int k = 0; k < figures; ++k) {
             const FigureStats& s = stats[row.kind][k];
             const double spread = std::max(s.mad, 1e-6 * std::fabs(s.median));
             const double v = values[k];
             if (std::isfinite(v) && std::fabs(v - s.median) > mad_k * spread)
                 outliers_.push_back(
-                    Outlier{0, row.index, name, kinds_[row.kind], k, v, s.median, s.mad, (v - s.median) / spread});
+                    Outlier{0, row.index, std::string(name), kinds_[row.kind], k, v, s.median, s.mad,
+                            (v - s.median) / spread});
         }
     });
+    munmap(mapped, size);
     rank_outliers();
     for (size_t kind = 0; kind < kinds_.size(); ++kind)
         stats_[kinds_[kind]] = stats[kind];

@@ -11,8 +11,9 @@
 // judged maker by maker. The units with an outlier are ranked by the figure
 // that lies farthest out, in MADs; each unit's outlying figures keep the
 // order of the figures. The key figures of each unit go to a temporary
-// file as the units are added, and are read back one figure at a time, so
-// memory holds 4 bytes per unit at most.
+// file as the units are added, and are read back (mapped, as page cache
+// the kernel may drop) one figure at a time, so the heap holds one
+// figure's column, 8 bytes per unit, at most.
 #ifndef ZANDREL_INSPECT_REPORT_SUMMARY_H
 #define ZANDREL_INSPECT_REPORT_SUMMARY_H
 
@@ -59,8 +60,9 @@ public:
 
     // Units are added in input order.
     void add(size_t index, const std::string& file, module_kind kind, const UnitVerdict& verdict);
-    // Computes the per-maker statistics and the outliers.
-    void finish(double mad_k);
+    // Computes the per-maker statistics and the outliers, on up to
+    // `threads` threads.
+    void finish(double mad_k, unsigned threads = 1);
 
     size_t units() const { return units_; }
     size_t count(UnitStatus status) const { return by_status_[static_cast<int>(status)]; }
@@ -82,8 +84,9 @@ private:
         uint32_t kind;
         uint32_t name_length;
     };
-    // Calls `use(row, values, name)` for every row of the temporary file.
-    template <typename Use> void for_each_row(Use use);
+    // Calls `use(row, values, name)` for every row of the temporary file's
+    // `size` bytes at `rows`.
+    template <typename Use> static void for_each_row(const uint8_t* rows, size_t size, Use use);
     void rank_outliers();
 
     size_t units_ = 0;

@@ -197,18 +197,23 @@ void add_warnings(UnitReport& r)
 
 Range range_of(const float* values, int count)
 {
-    Range range;
+    // Without a branch on the values: a unit's tables are some 20 000 of
+    // them. Of equal values (-0 and +0) the first stays, as in a scan.
+    float low = INFINITY, high = -INFINITY;
+    int finite = 0;
     for (int i = 0; i < count; ++i) {
         const float v = values[i];
-        if (!std::isfinite(v)) {
-            ++range.non_finite;
-            continue;
-        }
-        if (range.finite == 0 || v < range.min)
-            range.min = v;
-        if (range.finite == 0 || v > range.max)
-            range.max = v;
-        ++range.finite;
+        const bool counted = std::isfinite(v);
+        finite += counted;
+        low = counted && v < low ? v : low;
+        high = counted && v > high ? v : high;
+    }
+    Range range;
+    range.finite = finite;
+    range.non_finite = std::max(count, 0) - finite;
+    if (finite > 0) {
+        range.min = low;
+        range.max = high;
     }
     return range;
 }
