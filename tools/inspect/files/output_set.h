@@ -221,10 +221,11 @@ private:
 
     // The files put whole into place at once, in a folder the set created,
     // in the order they were placed: all the set needs of them is their
-    // folder and name for the list of files written (whatever else they
-    // need, the folder's removal and the refusal of a second file of that
-    // name, the file system itself gives). Each is the folder's index and
-    // the name, ended by a zero byte, in blocks that are never moved.
+    // folder and name for the list of files written. Removing them with the
+    // folder needs no list, and once a file is in place the file system
+    // itself refuses a second of its name (placing_ does until then). Each
+    // is the folder's index and the name, ended by a zero byte, in blocks
+    // that are never moved.
     class PlacedFiles {
     public:
         void add(size_t folder, const std::string& name);
