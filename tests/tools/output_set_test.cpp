@@ -533,6 +533,36 @@ TEST(CleanupRegistry, SignalRemovesTemporaryFilesThenEndsTheProcess)
     }
 }
 
+// A signal handled on one thread while another has just made a file and
+// not yet registered it: the handler waits for the entry, so the file goes.
+TEST(CleanupRegistry, FileMadeOnAnotherThreadAsTheSignalComesIsRemoved)
+{
+    TempDir dir;
+    const std::string temp = dir.file(".zandrel-inspect-made");
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        install_cleanup_handlers();
+        std::thread maker([&temp] {
+            RegisteredCreation creation;
+            const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            // The main thread takes the signal (this one holds it off) and
+            // starts cleaning up before the file is registered.
+            kill(getpid(), SIGTERM);
+            usleep(200 * 1000);
+            register_temporary_file(temp);
+            close(fd);
+        });
+        maker.join();
+        _exit(0); // not reached: the signal ends the process once the maker is done
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+    EXPECT_NE(access(temp.c_str(), F_OK), 0) << "the file made as the signal came was left";
+}
+
 TEST(InputFiles, OnlyRegularFilesAreReadByName)
 {
     TempDir dir;

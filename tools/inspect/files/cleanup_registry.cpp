@@ -3,8 +3,10 @@
 
 #include <fcntl.h>
 #include <dirent.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -59,6 +61,23 @@ enum Phase : int { kRunning, kHolding, kDying };
 std::atomic<int> g_phase{kRunning};
 std::atomic<int> g_held_signal{0};
 
+// Files and folders being created and registered, on any thread: a handler
+// waits for their entries before it removes what is registered, or the
+// file another thread made an instant before would stay. This thread's
+// share, so that its own registrations go through while a handler waits.
+std::atomic<int> g_creating{0};
+thread_local int t_creating = 0;
+
+// Async-signal-safe; bounded, so that a creation that never ends cannot
+// keep the process alive.
+void wait_for_creations()
+{
+    for (int i = 0; i < 100000 && g_creating.load() != 0; ++i) {
+        struct timespec pause_for{0, 10000};
+        nanosleep(&pause_for, nullptr);
+    }
+}
+
 struct LinuxDirent64 {
     uint64_t d_ino;
     int64_t d_off;
@@ -69,6 +88,7 @@ struct LinuxDirent64 {
 
 void remove_registered()
 {
+    wait_for_creations();
     for (bool folders : {false, true})
         for (CleanupEntry* e = g_head.load(); e != nullptr; e = e->next)
             if (e->folder == folders && e->state.load() == kArmed) {
@@ -186,8 +206,10 @@ CleanupEntry* register_path(int dir, const std::string& path, bool folder)
     if (entry == nullptr && (entry = new (std::nothrow) CleanupEntry) == nullptr)
         return nullptr;
     entry->state.store(kBusy);
-    if (g_phase.load() == kDying)
-        return nullptr; // a handler may be reading the old path: leave it as it is
+    // A handler may be reading the old path: leave it as it is, unless this
+    // registration belongs to a creation the handler waits for.
+    if (g_phase.load() == kDying && t_creating == 0)
+        return nullptr;
     if (entry->capacity < path.size() + 1) {
         char* bigger = new (std::nothrow) char[path.size() + 1];
         if (bigger == nullptr) {
@@ -239,6 +261,23 @@ void install_cleanup_handlers()
     }
     signal(SIGXFSZ, SIG_IGN);
     std::set_terminate(on_uncaught_exception);
+}
+
+RegisteredCreation::RegisteredCreation()
+{
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &previous_);
+    g_creating.fetch_add(1);
+    ++t_creating;
+    ending_ = g_phase.load() == kDying;
+}
+
+RegisteredCreation::~RegisteredCreation()
+{
+    --t_creating;
+    g_creating.fetch_sub(1);
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
 
 CleanupEntry* register_temporary_file(int dir, const std::string& path)

@@ -24,6 +24,8 @@
 #ifndef ZANDREL_INSPECT_FILES_CLEANUP_REGISTRY_H
 #define ZANDREL_INSPECT_FILES_CLEANUP_REGISTRY_H
 
+#include <signal.h>
+
 #include <string>
 
 namespace zandrel_inspect {
@@ -33,6 +35,24 @@ struct CleanupEntry;
 // Installs the handlers once; a signal the process inherited as ignored
 // (nohup, a background job) stays ignored.
 void install_cleanup_handlers();
+
+// Lives while this thread creates a file or folder and registers it:
+// signals wait on this thread meanwhile, and a handler that starts on
+// another thread waits for the registration before it removes what is
+// registered, so nothing made an instant before the signal is left.
+// ending(): a handler already began; create nothing, the process is ending.
+class RegisteredCreation {
+public:
+    RegisteredCreation();
+    ~RegisteredCreation();
+    RegisteredCreation(const RegisteredCreation&) = delete;
+    RegisteredCreation& operator=(const RegisteredCreation&) = delete;
+    bool ending() const { return ending_; }
+
+private:
+    sigset_t previous_;
+    bool ending_ = false;
+};
 
 // Registers a path for removal on a signal, relative to the folder `dir`
 // (a descriptor that stays open as long as the entry is armed). The entry

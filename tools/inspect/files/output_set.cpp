@@ -358,12 +358,20 @@ size_t OutputSet::folder_for(const std::string& key, bool named_by_caller, std::
             folder.key = key;
             folder.root = root;
             folder.relative = relative;
-            if (mkdirat(root_fd, relative.c_str(), 0777) == 0) {
+            bool made;
+            {
+                RegisteredCreation creation;
+                made = !creation.ending() && mkdirat(root_fd, relative.c_str(), 0777) == 0;
+                if (made)
+                    folder.cleanup = register_new_folder(root_fd, relative);
+                else if (creation.ending())
+                    errno = EINTR;
+            }
+            if (made) {
                 folder.created = true;
                 folder.ours = true;
                 folder.parent_fd = root_fd;
                 folder.cleanup_path = relative;
-                folder.cleanup = register_new_folder(root_fd, relative);
             } else if (errno == EEXIST) {
                 // Existing already, or made by another process this instant.
                 struct stat st;
@@ -574,15 +582,15 @@ bool OutputSet::make_temporary(int dir, const std::string& folder, int& fd, std:
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         temp = (folder.empty() ? std::string() : folder + "/") + kTempPrefix + temp_letters();
-        // Signals wait while the file is created and registered: one that
-        // came in between would leave the file behind.
-        sigset_t all, previous;
-        sigfillset(&all);
-        pthread_sigmask(SIG_BLOCK, &all, &previous);
-        fd = openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        const int open_errno = errno;
-        cleanup = fd >= 0 ? register_temporary_file(dir, temp) : nullptr;
-        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        // Created and registered as one step: a signal that came in between
+        // would leave the file behind.
+        int open_errno;
+        {
+            RegisteredCreation creation;
+            fd = creation.ending() ? -1 : openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            open_errno = creation.ending() ? EINTR : errno;
+            cleanup = fd >= 0 ? register_temporary_file(dir, temp) : nullptr;
+        }
         if (fd < 0) {
             errno = open_errno;
             if (errno == EEXIST)
