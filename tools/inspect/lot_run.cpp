@@ -44,9 +44,10 @@ constexpr size_t kMaxImageFileBytes = 16u << 20;
 // unit holds up the ones after it. A unit of rows alone is a few kilobytes
 // and may wait in a wide window, so that a worker descheduled in the middle
 // of a unit (the CPUs are shared) stops no other; one with its pictures or
-// pages is a megabyte.
+// pages is a megabyte, and two a worker keep the pictures' pace (measured:
+// a window of 8 held 40 MB more at -j 15 and was no faster).
 constexpr size_t kWindowPerWorker = 24;
-constexpr size_t kWindowPerWorkerWithPictures = 8;
+constexpr size_t kWindowPerWorkerWithPictures = 2;
 
 // Files passed over, and duplicates, named in one line each.
 constexpr size_t kSkippedShown = 5;
