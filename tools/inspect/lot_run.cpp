@@ -395,11 +395,12 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
     // Every unit takes and frees about half a megabyte of records and
     // tables. glibc hands a thread's freed top of heap back to the kernel
     // (madvise) and the next unit faults the pages in again: with glibc's
-    // 128 kB that doubled the time of a lot at -j 15. A megabyte kept free
-    // per heap ends it (half of one already does; 256 kB does not), where 32
-    // MB let every worker's heap keep pages that a lot's pictures had used
-    // once, some 6 MB per worker in a --png run.
-    mallopt(M_TRIM_THRESHOLD, 1 << 20);
+    // 128 kB that doubled the time of a lot at -j 15. Four megabytes kept
+    // free per heap end it (one still costs a third more system time at
+    // -j 15 on the quiet machine; 256 kB three times), where 32 MB let every
+    // worker's heap keep pages that a lot's pictures had used once, some
+    // 6 MB per worker in a --png run.
+    mallopt(M_TRIM_THRESHOLD, 4 << 20);
     mallopt(M_MMAP_THRESHOLD, 4 << 20);
     // The limits are the run's configuration: a bad file is a usage error.
     run.exit_status = kExitUsage;
