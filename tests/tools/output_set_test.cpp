@@ -239,6 +239,39 @@ TEST(OutputSet, StandardOutputWaitsForTheCommitOnDiskNotInMemory)
     EXPECT_EQ(dir.contents(), std::vector<std::string>{"stdout"});
 }
 
+// The bytes that wait for the commit may fail to be kept (a full disk, a
+// file size limit): the commit says so, and standard output gets nothing.
+TEST(OutputSet, StandardOutputThatCannotBeKeptFailsTheCommit)
+{
+    TempDir dir;
+    const pid_t child = fork();
+    if (child == 0) {
+        const int out = open(dir.file("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || dup2(out, STDOUT_FILENO) < 0 || setenv("TMPDIR", dir.path().c_str(), 1) != 0)
+            _exit(10);
+        signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit small{256 * 1024, 256 * 1024};
+        setrlimit(RLIMIT_FSIZE, &small);
+        std::string error;
+        OutputSet outputs;
+        OutputFile* file = outputs.create("-", error);
+        if (file == nullptr)
+            _exit(11);
+        const std::string piece(1u << 20, 'x');
+        file->write(piece);
+        if (outputs.commit(error))
+            _exit(12);
+        const bool said = error.rfind("standard output: cannot keep the output until the run ends", 0) == 0 &&
+                          error.find("File too large") != std::string::npos;
+        _exit(said ? 0 : 13);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 setup, 11 create, 12 committed, 13 another reason";
+    EXPECT_EQ(read_bytes(dir.file("stdout")).size(), 0u);
+}
+
 TEST(OutputSet, OneFileNamedTwiceIsRefused)
 {
     static const struct {

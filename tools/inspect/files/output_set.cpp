@@ -768,6 +768,19 @@ bool OutputSet::commit(std::string& error)
 
 bool OutputSet::finish_staged(std::string& error)
 {
+    // Standard output and devices get their bytes after the renames; one
+    // whose bytes could not be kept until then fails the set now.
+    for (const auto& file : streams_) {
+        if (file->kind_ == OutputFile::Kind::Staged)
+            continue;
+        std::lock_guard<std::mutex> lock(file->mutex_);
+        if (!file->error_.empty()) {
+            error = (file->kind_ == OutputFile::Kind::StandardOutput ? std::string("standard output")
+                                                                     : shown_path(file->path_)) +
+                    ": " + file->error_;
+            return false;
+        }
+    }
     for (Entry& entry : entries_) {
         OutputFile* file = entry.stream;
         if (file == nullptr || entry.state != Entry::State::Waiting)

@@ -11,10 +11,12 @@ namespace zandrel_inspect {
 
 std::FILE* unnamed_temporary_file()
 {
+    // $TMPDIR first; /tmp where that is unset or cannot take the file, as
+    // the tool's temporary files went to /tmp before it honoured TMPDIR.
     const char* folder = std::getenv("TMPDIR");
-    if (folder == nullptr || *folder == '\0')
-        folder = "/tmp";
-    const int fd = open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    int fd = folder != nullptr && *folder != '\0' ? open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600) : -1;
+    if (fd < 0)
+        fd = open("/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd < 0)
         // A file system without unnamed files: a named one, unlinked at once.
         return errno == EOPNOTSUPP || errno == EISDIR ? std::tmpfile() : nullptr;

@@ -10,7 +10,8 @@
 
 namespace zandrel_inspect {
 
-// Opened for reading and writing in $TMPDIR (or /tmp), or null with errno.
+// Opened for reading and writing in $TMPDIR, else in /tmp, or null with
+// errno.
 std::FILE* unnamed_temporary_file();
 
 } // namespace zandrel_inspect
