@@ -616,7 +616,13 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
         error = "no EEPROM image given (the folders and lists named hold none)";
         return false;
     }
-    run.summary.finish(run.limits.mad_k, static_cast<unsigned>(workers));
+    // The lot's statistics on every CPU too, the summary's and the process
+    // view's: they are the run's end, and no worker's.
+    WorkerPool pool(static_cast<unsigned>(workers));
+    const ParallelJobs on_every_cpu = [&pool](size_t count, const std::function<void(size_t)>& job) {
+        pool.run(count, job);
+    };
+    run.summary.finish(run.limits.mad_k, on_every_cpu);
     if (outliers != nullptr && !run.summary.complete()) {
         error = shown_path(*o.outliers) + ": the outliers were not computed (the temporary file of the figures "
                                           "could not be written)";
@@ -633,7 +639,7 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
     if (o.detail_dir)
         run.written.push_back(*o.detail_dir + "/");
     std::string process_text;
-    finish_process_run(o, run.limits, run.process, process_text);
+    finish_process_run(o, run.limits, run.process, process_text, on_every_cpu);
     if (print_text && (total > 1 || o.report == ReportMode::Summary)) {
         run.summary_text = text_summary(run.summary, run.in_force);
         if (!duplicates.empty()) {

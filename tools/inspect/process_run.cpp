@@ -22,7 +22,6 @@
 #include "text/csv_text.h"
 #include "text/message_text.h"
 #include "text/text_format.h"
-#include "worker_pool.h"
 
 namespace zandrel_inspect {
 
@@ -240,18 +239,15 @@ void add_process_result(const Options& o, ProcessRun& run, const UnitResult& u)
     run.files.push_back(u.file);
 }
 
-void finish_process_run(const Options& o, const Limits& limits, ProcessRun& run, std::string& s)
+void finish_process_run(const Options& o, const Limits& limits, ProcessRun& run, std::string& s,
+                        const ParallelJobs& jobs)
 {
     if (!run.active)
         return;
     // Each chart ranks its whole series: on every CPU, a lot of 10^5 units
     // waits a fraction of a second for them instead of a second or more.
-    WorkerPool pool(std::max(1u, o.jobs));
-    const ParallelJobs on_every_cpu = [&pool](size_t count, const std::function<void(size_t)>& job) {
-        pool.run(count, job);
-    };
-    run.capability_rows = capability(run.lot, limits.figures, on_every_cpu);
-    run.charts = run_charts(run.lot, limits.figures, kDriftPValue, on_every_cpu);
+    run.capability_rows = capability(run.lot, limits.figures, jobs);
+    run.charts = run_charts(run.lot, limits.figures, kDriftPValue, jobs);
     run.yields = yield_by_group(run.lot);
     if (run.reference)
         run.comparisons = compare_with_reference(run.lot, *run.reference);

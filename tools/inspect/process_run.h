@@ -57,7 +57,8 @@ void add_manifest_columns(const ProcessRun& run, const std::string& file, std::s
 void add_process_result(const Options& o, ProcessRun& run, const UnitResult& unit);
 
 // The files, and the summary's lines (appended to `summary`).
-void finish_process_run(const Options& o, const Limits& limits, ProcessRun& run, std::string& summary);
+void finish_process_run(const Options& o, const Limits& limits, ProcessRun& run, std::string& summary,
+                        const ParallelJobs& jobs);
 
 } // namespace zandrel_inspect
 

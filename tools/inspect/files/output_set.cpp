@@ -179,11 +179,7 @@ bool OutputFile::put_locked(const char* data, size_t size)
     // Standard output and devices receive their bytes at the commit, like
     // the files; until then they wait in a temporary file, not in memory:
     // a lot's JSON document is tens of gigabytes.
-    if (held_ == nullptr && (held_ = unnamed_temporary_file()) == nullptr) {
-        fail_locked("cannot keep the output until the run ends: the temporary file: " + errno_text());
-        return false;
-    }
-    if (!write_all(fileno(held_), data, size)) {
+    if ((held_ == nullptr && (held_ = unnamed_temporary_file()) == nullptr) || !write_all(fileno(held_), data, size)) {
         fail_locked("cannot keep the output until the run ends: the temporary file: " + errno_text());
         return false;
     }
@@ -221,6 +217,11 @@ void OutputFile::fail_locked(const std::string& reason)
         cleanup_ = nullptr;
         temp_.clear();
     }
+}
+
+std::string OutputFile::shown_target() const
+{
+    return kind_ == Kind::StandardOutput ? "standard output" : shown_path(path_);
 }
 
 void OutputFile::release_held_locked()
@@ -775,9 +776,7 @@ bool OutputSet::finish_staged(std::string& error)
             continue;
         std::lock_guard<std::mutex> lock(file->mutex_);
         if (!file->error_.empty()) {
-            error = (file->kind_ == OutputFile::Kind::StandardOutput ? std::string("standard output")
-                                                                     : shown_path(file->path_)) +
-                    ": " + file->error_;
+            error = file->shown_target() + ": " + file->error_;
             return false;
         }
     }
@@ -976,8 +975,9 @@ bool OutputSet::write_through_all(std::string& error)
             if (file->kind_ == OutputFile::Kind::Staged || file->order_ != pass)
                 continue;
             std::lock_guard<std::mutex> lock(file->mutex_);
-            const bool to_stdout = file->kind_ == OutputFile::Kind::StandardOutput;
-            const int fd = to_stdout ? STDOUT_FILENO : open(file->device_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+            const int fd = file->kind_ == OutputFile::Kind::StandardOutput
+                               ? STDOUT_FILENO
+                               : open(file->device_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
             // Standard output is closed too: an error that shows only then
             // (a full disk behind a redirection) is still reported.
             const bool sent = fd >= 0 && file->send_held_locked(fd) &&
@@ -987,8 +987,7 @@ bool OutputSet::write_through_all(std::string& error)
             if (!sent || !closed) {
                 if (!sent)
                     errno = send_errno;
-                error = (to_stdout ? std::string("standard output") : shown_path(file->path_)) +
-                        ": cannot write: " + errno_text();
+                error = file->shown_target() + ": cannot write: " + errno_text();
                 return false;
             }
             file->pending_.clear();

@@ -123,6 +123,8 @@ private:
     void fail_locked(const std::string& reason);
     void release_held_locked();
     bool send_held_locked(int fd);
+    // The output as an error line names it.
+    std::string shown_target() const;
 
     std::mutex mutex_;
     Kind kind_ = Kind::Staged;

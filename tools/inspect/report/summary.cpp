@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "report/summary.h"
 
-#include <pthread.h>
-#include <signal.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -10,7 +8,6 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
-#include <thread>
 
 #include "files/temporary_file.h"
 #include "process/statistics.h"
@@ -36,9 +33,9 @@ int summary_figure_count()
     return static_cast<int>(summary_figures().size());
 }
 
-// Each takes a figure's column at a time, 16 bytes a unit: the lot's end
-// waits a quarter as long, and memory stays small.
-constexpr unsigned kStatisticsThreads = 4;
+// Jobs that each take a figure's column at a time, 16 bytes a unit: on
+// four CPUs the lot's end waits a quarter as long, and memory stays small.
+constexpr size_t kStatisticsLanes = 4;
 
 // The units the text summary names; the others are counted, and the
 // --outliers file and the report list them all.
@@ -112,7 +109,7 @@ template <typename Use> void LotSummary::for_each_row(const uint8_t* rows, size_
     }
 }
 
-void LotSummary::finish(double mad_k, unsigned threads)
+void LotSummary::finish(double mad_k, const ParallelJobs& jobs)
 {
     mad_k_ = mad_k;
     if (spill_ != nullptr)
@@ -130,8 +127,8 @@ void LotSummary::finish(double mad_k, unsigned threads)
     }
     const uint8_t* rows = static_cast<const uint8_t*>(mapped);
     const size_t size = static_cast<size_t>(length);
-    // A figure at a time on each of up to kStatisticsThreads threads: a
-    // column of the units' values per kind, its median and MAD.
+    // A figure at a time in each of up to kStatisticsLanes jobs: a column
+    // of the units' values per kind, its median and MAD.
     const int figures = summary_figure_count();
     std::vector<std::vector<FigureStats>> stats(kinds_.size(), std::vector<FigureStats>(static_cast<size_t>(figures)));
     std::atomic<int> next_figure{0};
@@ -163,18 +160,7 @@ void LotSummary::finish(double mad_k, unsigned threads)
             }
         }
     };
-    std::vector<std::thread> helpers;
-    for (unsigned t = 1; t < std::min(threads, kStatisticsThreads); ++t)
-        helpers.emplace_back([&take_figures] {
-            // A signal (Ctrl-C) is for the caller's thread, as in every worker.
-            sigset_t all;
-            sigfillset(&all);
-            pthread_sigmask(SIG_BLOCK, &all, nullptr);
-            take_figures();
-        });
-    take_figures();
-    for (std::thread& helper : helpers)
-        helper.join();
+    jobs(std::min<size_t>(kStatisticsLanes, static_cast<size_t>(figures)), [&take_figures](size_t) { take_figures(); });
     for_each_row(rows, size, [&](const Row& row, const std::vector<float>& values, std::string_view name) {
         for (int k = 0; k < figures; ++k) {
             const FigureStats& s = stats[row.kind][k];

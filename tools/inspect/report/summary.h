@@ -25,6 +25,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "process/process_lot.h"
 #include "unit/limits.h"
 #include "unit/verdict.h"
 
@@ -60,9 +61,9 @@ public:
 
     // Units are added in input order.
     void add(size_t index, const std::string& file, module_kind kind, const UnitVerdict& verdict);
-    // Computes the per-maker statistics and the outliers, on up to
-    // `threads` threads.
-    void finish(double mad_k, unsigned threads = 1);
+    // Computes the per-maker statistics and the outliers, the figures'
+    // statistics as `jobs` runs them.
+    void finish(double mad_k, const ParallelJobs& jobs = one_after_another);
 
     size_t units() const { return units_; }
     size_t count(UnitStatus status) const { return by_status_[static_cast<int>(status)]; }
