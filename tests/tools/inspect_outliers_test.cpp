@@ -164,6 +164,9 @@ TEST(InspectOutliers, ReportShowsTheOutliersFirst)
                             static_cast<uint32_t>(std::lround(zandrel::read_le32(&image[p.offset]) * p.factor)));
         write_bytes(path, image);
     }
+    // A note beside the images, first in the folder's order and passed
+    // over: the outliers must still name their own units.
+    write_text(dir.file("lot/README.txt"), "Lot 7 from line 3\n");
     const ToolRun run = run_tool({"--report", "none", "--html", dir.file("html"), dir.file("lot")});
     ASSERT_EQ(run.status, 3) << run.err; // the unit 30 % off fails its limits too
     const std::vector<uint8_t> bytes = read_bytes(dir.file("html/index.html"));

@@ -577,7 +577,9 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
                                       limits_line(run.in_force) + "\n");
         else if (print_text && u.verdict.status != UnitStatus::Pass)
             out.put(shown_path(u.file) + ": " + verdict_line(u) + "\n");
-        run.summary.add(index, u.file, u.kind, u.verdict);
+        // By its place among the lot's units: a file passed over takes an
+        // input's index but is no unit of the report's table.
+        run.summary.add(units - 1, u.file, u.kind, u.verdict);
         add_process_result(o, run.process, u);
         if (keep_units)
             per_unit.write(std::move(judged.made));

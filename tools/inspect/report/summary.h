@@ -44,7 +44,7 @@ constexpr double kSigmaPerMad = 1.4826;
 
 struct Outlier {
     size_t rank; // of the unit among the units with an outlier, 1 the farthest out
-    size_t unit; // index in the lot
+    size_t unit; // place among the lot's units (files passed over are none)
     std::string file;
     std::string kind;
     int figure; // position among summary_figures()
