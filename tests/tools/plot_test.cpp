@@ -147,6 +147,26 @@ TEST(PlotSvg, LabelsAreTextAndTheSizeIsThePng)
     EXPECT_GT(svg.texts.size(), 4u * 130u);
 }
 
+// A unit's file name may hold any bytes; cairo takes UTF-8 only. A title
+// with a stray byte is drawn with '?' for it, and every picture the thread
+// draws after it keeps its labels (the measuring context once stayed in
+// error, and they all lost their text).
+TEST(PlotPng, TitleWithBytesThatAreNotUtf8LeavesTheNextPicturesTheirLabels)
+{
+    const Drawing plain = heatmap_drawing(mesh_view(17, 13, 4));
+    const std::string before = encoded(plain, PictureFormat::Png);
+    HeatmapView named = mesh_view(17, 13, 4);
+    named.subtitle = "bad\xFFname\x1B[2J.bin";
+    const std::string with_stray_byte = encoded(heatmap_drawing(named), PictureFormat::Png);
+    named.subtitle = "bad?name\x1B[2J.bin";
+    EXPECT_EQ(with_stray_byte, encoded(heatmap_drawing(named), PictureFormat::Png));
+    EXPECT_EQ(encoded(plain, PictureFormat::Png), before);
+    named.subtitle = "bad\xFFname.bin";
+    const ParsedSvg svg = parse_svg(encoded(heatmap_drawing(named), PictureFormat::Svg));
+    ASSERT_TRUE(svg.ok) << svg.error;
+    EXPECT_EQ(std::count(svg.texts.begin(), svg.texts.end(), "bad?name.bin"), 1);
+}
+
 TEST(PlotAxes, TicksAreRoundAndCoverTheRange)
 {
     static const struct {

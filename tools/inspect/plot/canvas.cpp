@@ -11,6 +11,7 @@
 
 #include "plot/fonts.h"
 #include "plot/png_encode.h"
+#include "text/message_text.h"
 
 namespace zandrel_plot {
 
@@ -70,6 +71,11 @@ cairo_t* measuring_context()
         }
     };
     thread_local Measuring measuring;
+    // An error in a cairo context is for good: measured afresh after one.
+    if (cairo_status(measuring.cr) != CAIRO_STATUS_SUCCESS) {
+        cairo_destroy(measuring.cr);
+        measuring.cr = cairo_create(measuring.surface);
+    }
     return measuring.cr;
 }
 
@@ -230,10 +236,16 @@ double Canvas::text_width(const std::string& text, double size, bool bold)
     return extents.x_advance;
 }
 
-void Canvas::text(double x, double y, const std::string& text, const TextStyle& style)
+void Canvas::text(double x, double y, const std::string& given, const TextStyle& style)
 {
-    if (text.empty())
+    if (given.empty())
         return;
+    // cairo takes UTF-8 only: a stray byte (of a file's name) puts the
+    // context in error, and on the thread's measuring context that lost
+    // every label the thread drew after it.
+    const std::string replaced =
+        zandrel_inspect::is_utf8(given) ? std::string() : zandrel_inspect::with_stray_bytes_as(given, '?');
+    const std::string& text = replaced.empty() ? given : replaced;
     const double baseline_offset = kMiddleAboveBaseline * style.size;
 
     if (keep_svg_text_) {
