@@ -94,9 +94,10 @@ LotView mixed_lot()
 {
     LotView lot;
     lot.figures = {{"wb_ratio1", "ratio", 0.9, {}, true}};
-    lot.units = {unit("u3.bin", UnitStatus::Pass, 1.02, "QORIN"), unit("u1.bin", UnitStatus::Fail, 0.85, "VELTA"),
-                 unit("u5.bin", UnitStatus::Error, NAN, ""),       unit("u2.bin", UnitStatus::Pass, 0.97, "QORIN"),
-                 unit("u4.bin", UnitStatus::Fail, 0.70, "QORIN")};
+    for (const UnitView& u : {unit("u3.bin", UnitStatus::Pass, 1.02, "QORIN"), unit("u1.bin", UnitStatus::Fail, 0.85, "VELTA"),
+                              unit("u5.bin", UnitStatus::Error, NAN, ""), unit("u2.bin", UnitStatus::Pass, 0.97, "QORIN"),
+                              unit("u4.bin", UnitStatus::Fail, 0.70, "QORIN")})
+        lot.units.add(lot.figures, u);
     return lot;
 }
 
@@ -259,18 +260,20 @@ TEST(HtmlPages, IndexEmbedsEveryUnitsRowAndLinksOnlyPages)
                           1.0, "QORIN");
         if (i % 4 == 1)
             u.page = unit_page_path(u, i);
-        lot.units.push_back(u);
+        // A reason may quote anything.
+        if (i == 7) {
+            u.verdict.status = UnitStatus::Error;
+            u.verdict.error = "cannot read </script><b>x";
+        }
+        lot.units.add(lot.figures, u);
     }
-    // A reason may quote anything.
-    lot.units[7].verdict.status = UnitStatus::Error;
-    lot.units[7].verdict.error = "cannot read </script><b>x";
     const std::string page = index_page(lot, {}, "lot");
     const json rows = embedded_rows(page);
     ASSERT_EQ(rows.size(), lot.units.size());
     for (size_t i = 0; i < lot.units.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(rows[i][1] != "", i % 4 == 1);
-        EXPECT_EQ(rows[i][2], verdict_name(lot.units[i]));
+        EXPECT_EQ(rows[i][2], unit_status_name(lot.units[i].status));
         EXPECT_EQ(rows[i].size(), 6u); // the key figure only
     }
     EXPECT_EQ(rows[7][3], "cannot read </script><b>x");
@@ -310,7 +313,7 @@ TEST(HtmlPages, FigureThatIsNoNumberIsADash)
     lot.figures = {{"wb_ratio1", "ratio", {}, {}, true}, {"af_word6", "", {}, {}, true}};
     UnitView u = unit("u1.bin", UnitStatus::Pass, INFINITY, "QORIN");
     u.figures.push_back(NAN); // a word the plug-in did not write
-    lot.units = {u};
+    lot.units.add(lot.figures, u);
     const std::string page = unit_page(lot, u, {});
     EXPECT_EQ(page.find(">nan<"), std::string::npos);
     EXPECT_NE(page.find(">\u2014<"), std::string::npos);

@@ -61,7 +61,13 @@ void LotOutputs::begin(const Limits& limits, const LimitsInForce& in_force, std:
     if (json_ != nullptr)
         json_->write(json_document_begin(plugin_path_, in_force));
     units_ = units;
+    // Here, before any worker names a unit: the table of names is made on
+    // this thread, not on the heap of whichever worker came first.
+    if (units)
+        namer_.reserve(*units);
     lot_ = lot_view_shape(limits);
+    // The index alone reads the units' names, files, pages and reasons.
+    lot_.units.keep_texts(o_->html_dir.has_value());
     if (units && (o_->html_dir || !formats_.empty()))
         lot_.units.reserve(*units);
     views_.rolloff_table = o_->png_table;
@@ -158,11 +164,13 @@ void LotOutputs::write(UnitMade made)
     if (made.report) {
         widen_lot_scales(scales_, *made.report, o_->png_table);
         deferred_.push_back(std::move(*made.report));
-        deferred_index_.push_back(written_);
     }
     // The JSON document alone needs no unit kept.
     if (o_->html_dir || !formats_.empty())
-        lot_.units.push_back(compact_view(made.view));
+        lot_.units.add(lot_.figures, made.view);
+    // Its page is written at the end, with everything a page shows.
+    if (made.report)
+        deferred_views_.push_back(made.view); // a copy: the worker's own strings are freed on its heap
     ++written_;
 }
 
@@ -181,7 +189,7 @@ bool LotOutputs::finish(const LotSummary& summary, const LotExtras& extras, std:
             files.assign(n, {});
             pool.run(n, [&](size_t k) {
                 const UnitReport& report = deferred_[first + k];
-                const UnitView& view = lot_.units[deferred_index_[first + k]];
+                const UnitView& view = deferred_views_[first + k];
                 if (!formats_.empty())
                     files[k] = picture_bytes(view.name, report, views);
                 if (!view.page.empty())
@@ -193,6 +201,7 @@ bool LotOutputs::finish(const LotSummary& summary, const LotExtras& extras, std:
                     put(f);
         }
         deferred_ = {};
+        deferred_views_ = {};
     }
 
     const bool several = written_ > 1;

@@ -89,7 +89,7 @@ private:
     RatioSpread spread_;
     LotScales scales_;
     std::vector<UnitReport> deferred_; // --scale-lot
-    std::vector<size_t> deferred_index_;
+    std::vector<UnitView> deferred_views_;
     size_t written_ = 0;
     FirstFailure failure_;
 };

@@ -442,6 +442,8 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
     }
     if (!open_process_run(o, outputs, run.process, error))
         return false;
+    if (inputs.count())
+        reserve_process_run(run.process, *inputs.count());
     // No output may be one of the inputs: refused before any unit runs, so
     // that a dump is never replaced by a report of itself. Inputs found in
     // folders and lists are checked as they are taken.

@@ -239,6 +239,14 @@ void add_process_result(const Options& o, ProcessRun& run, const UnitResult& u)
     run.files.push_back(u.file);
 }
 
+void reserve_process_run(ProcessRun& run, size_t units)
+{
+    if (!run.active)
+        return;
+    reserve_process_units(run.lot, units);
+    run.files.reserve(units);
+}
+
 void finish_process_run(const Options& o, const Limits& limits, ProcessRun& run, std::string& s,
                         const ParallelJobs& jobs)
 {

@@ -55,6 +55,8 @@ void add_manifest_columns(const ProcessRun& run, const std::string& file, std::s
 
 // One unit, as it is reported, in input order.
 void add_process_result(const Options& o, ProcessRun& run, const UnitResult& unit);
+// Room for a lot of this many units, known before the first.
+void reserve_process_run(ProcessRun& run, size_t units);
 
 // The files, and the summary's lines (appended to `summary`).
 void finish_process_run(const Options& o, const Limits& limits, ProcessRun& run, std::string& summary,

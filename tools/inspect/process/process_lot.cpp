@@ -29,6 +29,16 @@ ProcessLot make_process_lot(std::vector<std::string> figures, const std::vector<
     return lot;
 }
 
+void reserve_process_units(ProcessLot& lot, size_t units)
+{
+    lot.maker_of.reserve(units);
+    lot.order.reserve(units);
+    lot.verdict.reserve(units);
+    lot.values.reserve(units * lot.figures.size());
+    for (GroupColumn& g : lot.groups)
+        g.of_unit.reserve(units);
+}
+
 void add_process_unit(ProcessLot& lot, const std::string& maker, double order, ProcessVerdict verdict,
                       const std::vector<double>& values, const std::vector<std::string>& labels)
 {

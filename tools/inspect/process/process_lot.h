@@ -44,6 +44,11 @@ struct ProcessLot {
 // A lot with these figures and grouping columns and no unit yet.
 ProcessLot make_process_lot(std::vector<std::string> figures, const std::vector<std::string>& group_columns);
 
+// Room for this many units, so that no per-unit table is copied as the lot
+// grows (a doubling table holds up to twice its units, three times while it
+// copies).
+void reserve_process_units(ProcessLot& lot, size_t units);
+
 // Appends one unit. `values` has one value per figure (NaN where the unit
 // has none), `labels` one per grouping column.
 void add_process_unit(ProcessLot& lot, const std::string& maker, double order, ProcessVerdict verdict,

@@ -20,10 +20,11 @@ std::string unit_cell(const LotView& lot, const Outlier& o)
 {
     if (o.unit >= lot.units.size())
         return html_escaped(o.file);
-    const UnitView& u = lot.units[o.unit];
+    const LotUnit u = lot.units[o.unit];
+    const std::string name(u.name);
     if (u.page.empty())
-        return html_escaped(u.name);
-    return "<a href=\"" + html_escaped(url_path(u.page)) + "\">" + html_escaped(u.name) + "</a>";
+        return html_escaped(name);
+    return "<a href=\"" + html_escaped(url_path(std::string(u.page))) + "\">" + html_escaped(name) + "</a>";
 }
 
 } // namespace

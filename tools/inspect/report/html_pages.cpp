@@ -163,41 +163,32 @@ std::string limit_text(const LotFigure& f)
     return "none";
 }
 
-std::string failing_text(const UnitView& u)
-{
-    if (u.verdict.status == UnitStatus::Error)
-        return u.verdict.error;
-    std::string text;
-    for (const FailedLimit& f : u.verdict.failed)
-        text += (text.empty() ? "" : "; ") + f.text;
-    return text;
-}
-
 std::vector<std::string> files_of(const LotView& lot)
 {
     std::vector<std::string> files;
     files.reserve(lot.units.size());
-    for (const UnitView& u : lot.units)
-        files.push_back(u.file);
+    for (size_t i = 0; i < lot.units.size(); ++i)
+        files.emplace_back(lot.units[i].file);
     return files;
 }
 
-std::string linked_name(const UnitView& u, const std::string& shown)
+std::string linked_name(const LotUnit& u, const std::string& shown)
 {
     if (u.page.empty())
         return html_escaped(shown);
-    return "<a href=\"" + html_escaped(url_path(u.page)) + "\">" + html_escaped(shown) + "</a>";
+    return "<a href=\"" + html_escaped(url_path(std::string(u.page))) + "\">" + html_escaped(shown) + "</a>";
 }
 
 // A unit's row of the table: shown name, link, verdict, failing figures,
 // maker, then the key figures as the page shows them.
-nlohmann::ordered_json unit_row(const LotView& lot, const UnitView& u, const std::string& shown)
+nlohmann::ordered_json unit_row(const LotView& lot, const LotUnit& u, const std::string& shown)
 {
     nlohmann::ordered_json row = nlohmann::ordered_json::array(
-        {shown, u.page.empty() ? std::string() : url_path(u.page), verdict_name(u), failing_text(u), u.maker});
+        {shown, u.page.empty() ? std::string() : url_path(std::string(u.page)), unit_status_name(u.status),
+         std::string(u.why), std::string(u.maker)});
     for (size_t f = 0; f < lot.figures.size(); ++f)
         if (lot.figures[f].in_table)
-            row.push_back(figure_text(f < u.figures.size() ? u.figures[f] : NAN));
+            row.push_back(figure_text(u.figure(f)));
     return row;
 }
 
@@ -256,8 +247,9 @@ void write_index_page(const LotView& lot, const std::vector<std::string>& lot_pi
 {
     size_t count[3] = {0, 0, 0};
     size_t with_page = 0;
-    for (const UnitView& u : lot.units) {
-        ++count[static_cast<int>(u.verdict.status)];
+    for (size_t i = 0; i < lot.units.size(); ++i) {
+        const LotUnit u = lot.units[i];
+        ++count[static_cast<int>(u.status)];
         with_page += !u.page.empty();
     }
     const std::vector<std::string> shown = shown_names(files_of(lot));
@@ -279,13 +271,13 @@ void write_index_page(const LotView& lot, const std::vector<std::string>& lot_pi
         h += "<table class=\"problems\">\n<thead><tr><th>unit</th><th>verdict</th><th>why</th></tr></thead>\n<tbody>\n";
         size_t listed = 0;
         for (size_t i = 0; i < lot.units.size() && listed < kProblemsListed; ++i) {
-            const UnitView& u = lot.units[i];
-            if (u.verdict.status == UnitStatus::Pass)
+            const LotUnit u = lot.units[i];
+            if (u.status == UnitStatus::Pass)
                 continue;
             ++listed;
-            const char* v = verdict_name(u);
+            const char* v = unit_status_name(u.status);
             h += format("<tr class=\"%s\"><td>", v) + linked_name(u, shown[i]) +
-                 format("</td><td class=\"v-%s\">%s</td><td>", v, v) + html_escaped(failing_text(u)) + "</td></tr>\n";
+                 format("</td><td class=\"v-%s\">%s</td><td>", v, v) + html_escaped(std::string(u.why)) + "</td></tr>\n";
         }
         h += "</tbody>\n</table>\n";
         if (count[1] + count[2] > listed)
@@ -340,7 +332,7 @@ std::string unit_page(const LotView& lot, const UnitView& u, const std::vector<s
     h += format("<p class=\"counts\"><span class=\"%s\">%s</span> ", verdict_name(u), verdict_name(u)) +
          html_escaped(u.file) + ", " + html_escaped(u.maker) + "</p>\n";
     if (u.verdict.status != UnitStatus::Pass)
-        h += "<p class=\"fail-text\">" + html_escaped(failing_text(u)) + "</p>\n";
+        h += "<p class=\"fail-text\">" + html_escaped(failing_text(u.verdict)) + "</p>\n";
     h += "<h2>Figures</h2>\n<table>\n<tr><th>figure</th><th>value</th><th>limits</th></tr>\n";
     for (size_t f = 0; f < lot.figures.size(); ++f) {
         bool failed = false;

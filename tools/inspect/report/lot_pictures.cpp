@@ -24,14 +24,14 @@ std::string slug(const std::string& name)
     return out;
 }
 
-bool fails(const UnitView& u)
+bool fails(const LotUnit& u)
 {
-    return u.verdict.status == UnitStatus::Fail;
+    return u.status == UnitStatus::Fail;
 }
 
-bool is_error(const UnitView& u)
+bool is_error(const LotUnit& u)
 {
-    return u.verdict.status == UnitStatus::Error;
+    return u.status == UnitStatus::Error;
 }
 
 } // namespace
@@ -70,8 +70,8 @@ std::vector<UnitDrawing> lot_drawings(const LotView& lot, const RatioSpread& rat
 {
     std::vector<UnitDrawing> drawings;
     size_t read = 0;
-    for (const UnitView& u : lot.units)
-        read += !is_error(u);
+    for (size_t i = 0; i < lot.units.size(); ++i)
+        read += !is_error(lot.units[i]);
 
     bool any_limit = false;
     for (const LotFigure& figure : lot.figures)
@@ -85,17 +85,18 @@ std::vector<UnitDrawing> lot_drawings(const LotView& lot, const RatioSpread& rat
         h.x_title = figure.name + " (" + figure.unit + ")";
         h.low = figure.low;
         h.high = figure.high;
-        for (const UnitView& u : lot.units) {
+        for (size_t i = 0; i < lot.units.size(); ++i) {
+            const LotUnit u = lot.units[i];
             if (is_error(u))
                 continue;
-            h.values.push_back(f < u.figures.size() ? u.figures[f] : NAN);
+            h.values.push_back(u.figure(f));
             h.failing.push_back(fails(u));
         }
         drawings.push_back({"lot_histogram", "lot-histogram-" + slug(figure.name), zandrel_plot::histogram_drawing(h)});
     }
 
-    const int wb1 = figure_index(lot, "wb_unit_over_golden1");
-    const int wb3 = figure_index(lot, "wb_unit_over_golden3");
+    const int wb1 = figure_index(lot, kLotScatterX);
+    const int wb3 = figure_index(lot, kLotScatterY);
     if (wb1 >= 0 && wb3 >= 0) {
         zandrel_plot::ScatterView s;
         s.title = "White balance: wb1 against wb3, unit over golden, by maker";
@@ -105,15 +106,17 @@ std::vector<UnitDrawing> lot_drawings(const LotView& lot, const RatioSpread& rat
         s.x_title = x.name + " (" + x.unit + ")";
         s.y_title = y.name + " (" + y.unit + ")";
         std::map<std::string, size_t> group_of;
-        for (const UnitView& u : lot.units) {
+        for (size_t i = 0; i < lot.units.size(); ++i) {
+            const LotUnit u = lot.units[i];
             if (is_error(u))
                 continue;
-            auto [it, added] = group_of.emplace(u.maker, s.groups.size());
+            const std::string maker(u.maker);
+            auto [it, added] = group_of.emplace(maker, s.groups.size());
             if (added)
-                s.groups.push_back({u.maker, {}, {}, {}});
+                s.groups.push_back({maker, {}, {}, {}});
             zandrel_plot::ScatterGroup& g = s.groups[it->second];
-            g.x.push_back(u.figures[static_cast<size_t>(wb1)]);
-            g.y.push_back(u.figures[static_cast<size_t>(wb3)]);
+            g.x.push_back(u.figure(static_cast<size_t>(wb1)));
+            g.y.push_back(u.figure(static_cast<size_t>(wb3)));
             g.failing.push_back(fails(u));
         }
         drawings.push_back({"lot_wb_scatter", "lot-wb-scatter", zandrel_plot::scatter_drawing(s)});

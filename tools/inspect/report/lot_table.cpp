@@ -80,20 +80,14 @@ UnitView unit_view_of(const LotView& lot, const UnitResult& u, const std::string
     return v;
 }
 
-UnitView compact_view(const UnitView& unit)
+std::string failing_text(const UnitVerdict& verdict)
 {
-    // A copy of what is kept, not the unit's own strings and vectors: made
-    // on the thread that keeps them, they do not pin the worker's heap.
-    UnitView kept;
-    kept.file = unit.file;
-    kept.name = unit.name;
-    kept.verdict.status = unit.verdict.status;
-    kept.verdict.failed = unit.verdict.failed;
-    kept.verdict.error = unit.verdict.error;
-    kept.maker = unit.maker;
-    kept.figures = unit.figures;
-    kept.page = unit.page;
-    return kept;
+    if (verdict.status == UnitStatus::Error)
+        return verdict.error;
+    std::string text;
+    for (const FailedLimit& f : verdict.failed)
+        text += (text.empty() ? "" : "; ") + f.text;
+    return text;
 }
 
 int figure_index(const LotView& lot, const std::string& name)

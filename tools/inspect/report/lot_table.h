@@ -3,11 +3,11 @@
 // and failed limits, maker, figures, warnings and log lines; per lot the
 // figures with their limits.
 //
-// A lot keeps its units compact (compact_view()): name, verdict, maker,
-// figures and the link to the unit's page, a few hundred bytes a unit, so
-// that the index and the lot's pictures of 10^5 units fit in tens of
-// megabytes. Warnings, log lines and tables go into the unit's own page
-// and pictures while the unit is at hand.
+// A lot keeps its units compact (report/lot_units.h): verdict, maker, the
+// figures it shows and, for the index, the unit's file, name, page and why
+// it does not pass, so that the index and the lot's pictures of 10^5 units
+// fit in a few megabytes. Warnings, log lines and tables go into the unit's
+// own page and pictures while the unit is at hand.
 #ifndef ZANDREL_INSPECT_REPORT_LOT_TABLE_H
 #define ZANDREL_INSPECT_REPORT_LOT_TABLE_H
 
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "report/lot_units.h"
 #include "report/rows.h"
 #include "report/unit_pictures.h"
 #include "unit/limits.h"
@@ -32,6 +33,10 @@ struct LotFigure {
     bool in_table = false; // a column of the report's table of units
 };
 
+// The figures of the lot's scatter of white balance, by maker.
+constexpr const char* kLotScatterX = "wb_unit_over_golden1";
+constexpr const char* kLotScatterY = "wb_unit_over_golden3";
+
 struct UnitView {
     std::string file; // as given
     std::string name; // unique in the run (files/unit_names.h): its files are named after it
@@ -45,7 +50,7 @@ struct UnitView {
 
 struct LotView {
     std::vector<LotFigure> figures;
-    std::vector<UnitView> units;
+    LotUnits units;
     ChannelNames channels = default_channel_names();
 };
 
@@ -56,9 +61,9 @@ LotView lot_view_shape(const Limits& limits);
 // unique name.
 UnitView unit_view_of(const LotView& lot, const UnitResult& unit, const std::string& name);
 
-// What the lot keeps of a unit once its page is written: no warnings, no
-// log lines, no figures by name.
-UnitView compact_view(const UnitView& unit);
+// Why a unit does not pass: its failed limits' texts, or its error; empty
+// for a pass.
+std::string failing_text(const UnitVerdict& verdict);
 
 // Position of the figure of that name in lot.figures, or -1.
 int figure_index(const LotView& lot, const std::string& name);

@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: Apache-2.0
+// Texts kept for a whole lot in a few large allocations: appended to
+// blocks of 64 kB that are never moved or reallocated, each text its
+// length and bytes, the texts of one append side by side in one block. A
+// lot of 10^5 units holds no string of its own per unit, and nothing is
+// copied as the lot grows.
+#ifndef ZANDREL_INSPECT_TEXT_TEXT_BLOCKS_H
+#define ZANDREL_INSPECT_TEXT_TEXT_BLOCKS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zandrel_inspect {
+
+class TextBlocks {
+public:
+    // Where an append's texts are.
+    struct Place {
+        uint32_t block = 0;
+        uint32_t offset = 0;
+    };
+    Place append(std::initializer_list<std::string_view> texts);
+    // The `which`th text of the append at `at`.
+    std::string_view text(Place at, size_t which) const;
+
+private:
+    static constexpr size_t kBlockBytes = 64 * 1024;
+    std::vector<std::string> blocks_;
+};
+
+} // namespace zandrel_inspect
+
+#endif
