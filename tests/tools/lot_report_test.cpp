@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // What the lot keeps and writes a unit at a time: the JSON document in
-// pieces, the ratio spread of the passing units, and the heatmap tables of
-// a unit's page, each against what the whole would give.
+// pieces, the ratio spread of the passing units, the heatmap tables of a
+// unit's page, each against what the whole would give, and the store of the
+// lot's units against the views it was given.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,11 +14,118 @@
 #include "report/html_heatmap.h"
 #include "report/json_report.h"
 #include "report/lot_pictures.h"
+#include "report/lot_table.h"
 
 namespace {
 
 using nlohmann::ordered_json;
 using namespace zandrel_inspect;
+
+// Two figures the lot shows (one in the table, one with a limit) around
+// one it does not.
+std::vector<LotFigure> three_figures()
+{
+    return {{"wb_ratio1", "ratio", {}, {}, true}, {"af_word6", "", {}, {}, false}, {"unit_min_ch0", "", 0.5, {}, false}};
+}
+
+UnitView kept_unit(size_t i, size_t name_bytes)
+{
+    UnitView u;
+    u.name = "u" + std::to_string(i) + std::string(name_bytes, 'n');
+    u.file = "lot/" + u.name;
+    u.page = i % 3 == 0 ? "units/000/" + u.name + ".html" : "";
+    u.verdict.status = i % 5 == 1 ? UnitStatus::Fail : i % 7 == 2 ? UnitStatus::Error : UnitStatus::Pass;
+    if (u.verdict.status == UnitStatus::Fail)
+        u.verdict.failed = {{"wb_ratio1", 0.5, 0.9, INFINITY, "wb_ratio1 low"}, {"unit_min_ch0", 0.1, 0.5, INFINITY, "min low"}};
+    if (u.verdict.status == UnitStatus::Error)
+        u.verdict.error = "cannot read " + u.file;
+    u.maker = u.verdict.status == UnitStatus::Error ? "" : i % 2 ? "QORIN" : "VELTA";
+    u.figures = {1.0 + static_cast<double>(i), 7.0, i % 4 == 0 ? NAN : -static_cast<double>(i)};
+    return u;
+}
+
+void expect_kept(const LotUnit& got, const UnitView& given, bool texts)
+{
+    EXPECT_EQ(got.status, given.verdict.status);
+    EXPECT_EQ(got.maker, given.maker);
+    EXPECT_EQ(got.file, texts ? given.file : "");
+    EXPECT_EQ(got.name, texts ? given.name : "");
+    EXPECT_EQ(got.page, texts ? given.page : "");
+    EXPECT_EQ(got.why, texts ? failing_text(given.verdict) : "");
+    EXPECT_EQ(got.figure(0), given.figures[0]);
+    EXPECT_TRUE(std::isnan(got.figure(1)) || got.figure(1) == given.figures[1]);
+    EXPECT_EQ(std::isnan(got.figure(2)), std::isnan(given.figures[2]));
+    if (!std::isnan(given.figures[2])) {
+        EXPECT_EQ(got.figure(2), given.figures[2]);
+    }
+}
+
+// Texts of many units fill several blocks, and one text is larger than a
+// block: every unit reads back its own, whether the lot's size was known.
+TEST(LotUnits, EveryUnitReadsBackItsOwnAcrossBlocks)
+{
+    static const struct {
+        const char* name;
+        size_t units, name_bytes, reserved;
+        bool texts;
+    } kCases[] = {
+        {"short names, size known", 3000, 20, 3000, true},
+        {"long names, size unknown", 400, 700, 0, true},
+        {"a name larger than a block", 3, 70000, 3, true},
+        {"pictures alone: no texts", 500, 20, 500, false},
+    };
+    const std::vector<LotFigure> figures = three_figures();
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        LotUnits units;
+        units.keep_texts(c.texts);
+        units.reserve(c.reserved);
+        for (size_t i = 0; i < c.units; ++i)
+            units.add(figures, kept_unit(i, c.name_bytes));
+        ASSERT_EQ(units.size(), c.units);
+        for (size_t i = 0; i < c.units; ++i) {
+            SCOPED_TRACE(i);
+            expect_kept(units[i], kept_unit(i, c.name_bytes), c.texts);
+        }
+    }
+}
+
+// The figures read from the process lot's table are the units' own; where
+// a row is not the unit's (a unit the table did not take, or other values)
+// the store keeps its own copy and no unit shows another's figures.
+TEST(LotUnits, FiguresReadFromASharedTableAreTheUnitsOwn)
+{
+    constexpr size_t kNone = ~size_t{0};
+    static const struct {
+        const char* name;
+        size_t wrong_row;  // a row of other values, or kNone
+        size_t missing_at; // the table takes no unit from here on, or kNone
+    } kCases[] = {
+        {"every row the unit's", kNone, kNone},
+        {"a row of other values", 40, kNone},
+        {"the first row already other", 0, kNone},
+        {"the table stops taking units", kNone, 70},
+    };
+    const std::vector<LotFigure> figures = three_figures();
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> table;
+        table.reserve(100 * figures.size());
+        LotUnits units;
+        units.read_figures_from(table, figures.size());
+        for (size_t i = 0; i < 100; ++i) {
+            const UnitView u = kept_unit(i, 10);
+            if (i < c.missing_at)
+                for (double v : u.figures)
+                    table.push_back(i == c.wrong_row ? v + 0.5 : v);
+            units.add(figures, u);
+        }
+        for (size_t i = 0; i < 100; ++i) {
+            SCOPED_TRACE(i);
+            expect_kept(units[i], kept_unit(i, 10), true);
+        }
+    }
+}
 
 TEST(JsonDocument, WrittenUnitByUnitItIsTheWholeDocumentsText)
 {

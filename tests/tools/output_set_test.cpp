@@ -694,6 +694,23 @@ TEST(UnitNames, WholeNamesUniqueInTheRunAndShortEnough)
     }
 }
 
+// A lot of one file name in many folders: every name stays known however
+// often the table of names grows, and with it reserved as well.
+TEST(UnitNames, ManyInputsOfOneNameEachGetTheirOwn)
+{
+    for (size_t reserved : {size_t{0}, size_t{1000}}) {
+        SCOPED_TRACE(reserved);
+        UnitNamer namer(100);
+        namer.reserve(reserved);
+        EXPECT_EQ(namer.name("a.bin"), "a.bin");
+        for (size_t i = 2; i <= 1000; ++i)
+            ASSERT_EQ(namer.name("d" + std::to_string(i) + "/a.bin"), "a.bin-" + std::to_string(i));
+        // And every one of them is still taken.
+        EXPECT_EQ(namer.name("a.bin-500"), "a.bin-500-2");
+        EXPECT_EQ(namer.name("x/a.bin"), "a.bin-1001");
+    }
+}
+
 TEST(MessageText, PathsWithControlCharactersAreQuoted)
 {
     static const struct {

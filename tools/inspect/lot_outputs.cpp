@@ -56,7 +56,8 @@ bool LotOutputs::open(const Options& o, OutputSet& outputs, std::string& failed_
     return true;
 }
 
-void LotOutputs::begin(const Limits& limits, const LimitsInForce& in_force, std::optional<size_t> units)
+void LotOutputs::begin(const Limits& limits, const LimitsInForce& in_force, std::optional<size_t> units,
+                       const ProcessLot* figures_of_units)
 {
     if (json_ != nullptr)
         json_->write(json_document_begin(plugin_path_, in_force));
@@ -66,6 +67,8 @@ void LotOutputs::begin(const Limits& limits, const LimitsInForce& in_force, std:
     if (units)
         namer_.reserve(*units);
     lot_ = lot_view_shape(limits);
+    if (figures_of_units != nullptr)
+        lot_.units.read_figures_from(figures_of_units->values, figures_of_units->figures.size());
     // The index alone reads the units' names, files, pages and reasons.
     lot_.units.keep_texts(o_->html_dir.has_value());
     if (units && (o_->html_dir || !formats_.empty()))

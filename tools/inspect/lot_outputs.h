@@ -20,6 +20,7 @@
 #include "files/output_set.h"
 #include "files/unit_names.h"
 #include "options.h"
+#include "process/process_lot.h"
 #include "report/html_report.h"
 #include "report/lot_pictures.h"
 #include "report/lot_table.h"
@@ -58,7 +59,11 @@ public:
     bool failed() const { return failure_.failed(); }
 
     // Before the first unit: the lot's limits, and its size when known.
-    void begin(const Limits& limits, const LimitsInForce& in_force, std::optional<size_t> units);
+    // With a process lot, which takes each unit before write() does and
+    // keeps it until finish(), the units' figures are read from it rather
+    // than kept twice.
+    void begin(const Limits& limits, const LimitsInForce& in_force, std::optional<size_t> units,
+               const ProcessLot* figures_of_units = nullptr);
     // The unit's unique name; called in input order.
     std::string name(const std::string& file);
     // From any thread: the unit's files, from unit.report.

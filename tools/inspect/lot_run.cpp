@@ -495,8 +495,10 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
     const Context context{o,          plugin,       run.limits, run.in_force, records,         settings,
                           stdin_bytes, print_text && o.report == ReportMode::Full, keep_units,   record_files,
                           outputs,    replaced,     input_is_output, write_failure};
+    // The process lot takes every unit before the lot's outputs do (report
+    // below) and is kept until they are finished: the figures are kept once.
     if (keep_units)
-        per_unit.begin(run.limits, run.in_force, inputs.count());
+        per_unit.begin(run.limits, run.in_force, inputs.count(), run.process.active ? &run.process.lot : nullptr);
 
     // Workers take the next input and judge it; this thread reports the
     // units in input order.

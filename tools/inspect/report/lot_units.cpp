@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "report/lot_units.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "report/lot_table.h"
 
 namespace zandrel_inspect {
@@ -32,15 +35,53 @@ void LotUnits::shape(const std::vector<LotFigure>& figures)
     for (size_t f = 0; f < figures.size(); ++f)
         if (shown_by_lot(figures[f]))
             column_[f] = static_cast<int32_t>(columns_++);
-    values_.reserve(reserved_ * columns_);
+    if (shared_ != nullptr && stride_ != figures.size())
+        shared_ = nullptr;
+    every_column_.resize(figures.size());
+    for (size_t f = 0; f < figures.size(); ++f)
+        every_column_[f] = static_cast<int32_t>(f);
+    if (shared_ == nullptr)
+        values_.reserve(reserved_ * columns_);
 }
 
 void LotUnits::reserve(size_t units)
 {
     reserved_ = units;
     records_.reserve(units);
-    if (shaped_)
+    if (shaped_ && shared_ == nullptr)
         values_.reserve(units * columns_);
+}
+
+void LotUnits::read_figures_from(const std::vector<double>& values, size_t stride)
+{
+    if (shaped_)
+        return;
+    shared_ = &values;
+    stride_ = stride;
+}
+
+bool LotUnits::shared_row_is(size_t unit, const UnitView& view) const
+{
+    if (shared_->size() < (unit + 1) * stride_)
+        return false;
+    const double* row = shared_->data() + unit * stride_;
+    for (size_t f = 0; f < stride_; ++f) {
+        const double v = f < view.figures.size() ? view.figures[f] : NAN;
+        // Alike to the bit, but any NaN for a figure that is none.
+        if (!(std::isnan(v) && std::isnan(row[f])) && std::memcmp(&v, &row[f], sizeof v) != 0)
+            return false;
+    }
+    return true;
+}
+
+void LotUnits::keep_own_figures()
+{
+    values_.reserve(std::max(reserved_, records_.size()) * columns_);
+    for (size_t u = 0; u < records_.size(); ++u)
+        for (size_t f = 0; f < column_.size(); ++f)
+            if (column_[f] >= 0)
+                values_.push_back((*shared_)[u * stride_ + f]);
+    shared_ = nullptr;
 }
 
 void LotUnits::add(const std::vector<LotFigure>& figures, const UnitView& unit)
@@ -54,7 +95,11 @@ void LotUnits::add(const std::vector<LotFigure>& figures, const UnitView& unit)
         const std::string why = failing_text(unit.verdict);
         record.texts = texts_.append({unit.file, unit.name, unit.page, why});
     }
+    if (shared_ != nullptr && !shared_row_is(records_.size(), unit))
+        keep_own_figures();
     records_.push_back(record);
+    if (shared_ != nullptr)
+        return;
     for (size_t f = 0; f < column_.size(); ++f)
         if (column_[f] >= 0)
             values_.push_back(f < unit.figures.size() ? unit.figures[f] : NAN);
@@ -72,8 +117,15 @@ LotUnit LotUnits::operator[](size_t i) const
         u.page = texts_.text(record.texts, 2);
         u.why = texts_.text(record.texts, 3);
     }
-    u.values = values_.data() + i * columns_;
-    u.column = column_.data();
+    if (shared_ != nullptr) {
+        // A table emptied since would leave the unit no figures, not
+        // another unit's.
+        u.values = shared_->size() >= (i + 1) * stride_ ? shared_->data() + i * stride_ : nullptr;
+        u.column = every_column_.data();
+    } else {
+        u.values = values_.data() + i * columns_;
+        u.column = column_.data();
+    }
     u.figures = column_.size();
     return u;
 }

@@ -8,9 +8,11 @@
 // a hole per unit nor grows by copies of a doubling table.
 //
 // Only the figures the lot shows are kept: those of the index's table and
-// those with a limit (the lot's histograms; the scatter's are in the table).
-// The texts only when something reads them (the report's index); a lot of
-// pictures alone keeps some ten bytes and its figures a unit.
+// those with a limit (the lot's histograms; the scatter's are in the table),
+// and none at all when the run keeps every unit's figures anyway (the
+// process lot's table, read_figures_from()). The texts only when something
+// reads them (the report's index); a lot of pictures alone keeps some ten
+// bytes a unit.
 #ifndef ZANDREL_INSPECT_REPORT_LOT_UNITS_H
 #define ZANDREL_INSPECT_REPORT_LOT_UNITS_H
 
@@ -40,7 +42,10 @@ struct LotUnit {
     std::string_view why;   // the failed limits' texts, or the error; empty for a pass
     // The figure at position f of LotView::figures; NaN where the unit has
     // none or the lot does not keep it.
-    double figure(size_t f) const { return f < figures && column[f] >= 0 ? values[column[f]] : NAN; }
+    double figure(size_t f) const
+    {
+        return values != nullptr && f < figures && column[f] >= 0 ? values[column[f]] : NAN;
+    }
 
     const double* values = nullptr;  // the unit's kept figures
     const int32_t* column = nullptr; // per figure of the lot: its place in values, or -1
@@ -56,6 +61,12 @@ public:
     // lot grows.
     void reserve(size_t units);
     void add(const std::vector<LotFigure>& figures, const UnitView& unit);
+    // Before the first unit: the units' figures are the rows of `values`,
+    // `stride` a unit in the order of the lot's figures, which another part
+    // of the run fills with each unit before it is added here. A unit whose
+    // row is not its figures ends the sharing: the store copies what it
+    // read so far and keeps its own from then on.
+    void read_figures_from(const std::vector<double>& values, size_t stride);
 
     size_t size() const { return records_.size(); }
     bool empty() const { return records_.empty(); }
@@ -68,6 +79,8 @@ private:
         uint8_t maker = 0;
     };
     void shape(const std::vector<LotFigure>& figures);
+    bool shared_row_is(size_t unit, const UnitView& view) const;
+    void keep_own_figures();
 
     bool keep_texts_ = true;
     bool shaped_ = false;
@@ -76,6 +89,9 @@ private:
     size_t columns_ = 0;
     std::vector<Record> records_;
     std::vector<double> values_; // unit-major, columns_ a unit
+    const std::vector<double>* shared_ = nullptr;
+    size_t stride_ = 0;
+    std::vector<int32_t> every_column_; // 0, 1, 2 ...: the shared rows hold every figure
     std::vector<std::string> makers_;
     TextBlocks texts_;
 };
