@@ -318,6 +318,45 @@ TEST(OutputSet, OneFileNamedTwiceIsRefused)
     }
 }
 
+// Names placed at once are kept by what they share with the one before:
+// each is listed whole, whatever it shares (nothing, all of a shorter one,
+// nearly all of a long one), across the blocks they fill and around a file
+// that waits for the commit, where the listing stops and goes on.
+TEST(OutputSet, PlacedNamesAreListedWholeWhateverTheyShare)
+{
+    const std::string long_name(240, 'u');
+    static const struct {
+        const char* name;
+        std::vector<std::string> suffixes; // after the unit's own name
+    } kCases[] = {
+        {"a unit's pictures", {"-unit-mesh.png", "-golden-mesh.png", "-ratio.png"}},
+        {"one name the start of the next", {"", "-2", "-2-2"}},
+        {"nothing shared", {".a", "x", ".b"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::string error;
+        OutputSet outputs;
+        ASSERT_TRUE(outputs.make_folder(dir.file("p"), error)) << error;
+        std::vector<std::string> expected;
+        for (size_t unit = 0; unit < 400; ++unit) {
+            // Long names fill a block every few hundred files.
+            const std::string base = (unit % 2 ? long_name.substr(0, 200) : long_name.substr(0, 10)) + std::to_string(unit);
+            for (const std::string& suffix : c.suffixes) {
+                const std::string name = suffix == "x" ? "x" + std::to_string(unit) : base + suffix;
+                ASSERT_TRUE(outputs.put(dir.file("p/" + name), "1", error)) << error;
+                expected.push_back(dir.file("p/" + name));
+            }
+            if (unit == 150) {
+                ASSERT_NE(outputs.create(dir.file("units.csv"), error), nullptr) << error;
+                expected.push_back(dir.file("units.csv"));
+            }
+        }
+        EXPECT_EQ(outputs.written_paths(), expected);
+    }
+}
+
 // The list of files written keeps the order in which they were given,
 // whether a file went into place at once (put whole into a folder of the
 // set's own), waits for the commit, or is an index renamed last; the

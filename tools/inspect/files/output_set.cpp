@@ -549,32 +549,40 @@ OutputSet::Entry& OutputSet::add_entry(const Claim& claim, CommitOrder order)
 void OutputSet::PlacedFiles::add(size_t folder, const std::string& name)
 {
     const uint32_t index = static_cast<uint32_t>(folder);
-    const size_t bytes = sizeof index + name.size() + 1;
+    uint8_t shared = 0;
+    while (shared < UINT8_MAX && shared < name.size() && shared < last_.size() && name[shared] == last_[shared])
+        ++shared;
+    const size_t bytes = sizeof index + sizeof shared + name.size() - shared + 1;
     if (blocks_.empty() || blocks_.back().size() + bytes > blocks_.back().capacity()) {
         blocks_.emplace_back();
         blocks_.back().reserve(std::max(kBlockBytes, bytes));
     }
     std::string& block = blocks_.back();
     block.append(reinterpret_cast<const char*>(&index), sizeof index);
-    block.append(name.c_str(), name.size() + 1);
+    block.push_back(static_cast<char>(shared));
+    block.append(name.c_str() + shared, name.size() - shared + 1);
+    last_ = name;
     ++count_;
 }
 
 template <class Visit>
 void OutputSet::PlacedFiles::visit_until(Cursor& at, size_t end, const Visit& visit) const
 {
-    std::string name;
     for (; at.index < end && at.index < count_; ++at.index) {
         if (at.offset == blocks_[at.block].size()) {
             ++at.block;
             at.offset = 0;
         }
-        const std::string& block = blocks_[at.block];
+        const char* entry = blocks_[at.block].data() + at.offset;
         uint32_t folder = 0;
-        std::memcpy(&folder, block.data() + at.offset, sizeof folder);
-        name.assign(block.data() + at.offset + sizeof folder);
-        at.offset += sizeof folder + name.size() + 1;
-        visit(folder, name);
+        std::memcpy(&folder, entry, sizeof folder);
+        const size_t shared = static_cast<uint8_t>(entry[sizeof folder]);
+        const char* rest = entry + sizeof folder + 1;
+        const size_t rest_size = std::strlen(rest);
+        at.name.resize(shared);
+        at.name.append(rest, rest_size);
+        at.offset += sizeof folder + 1 + rest_size + 1;
+        visit(folder, at.name);
     }
 }
 

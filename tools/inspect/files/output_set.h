@@ -226,8 +226,9 @@ private:
     // folder and name for the list of files written. Removing them with the
     // folder needs no list, and once a file is in place the file system
     // itself refuses a second of its name (placing_ does until then). Each
-    // is the folder's index and the name, ended by a zero byte, in blocks
-    // that are never moved.
+    // is the folder's index, how many leading bytes its name shares with
+    // the name before it (a unit's pictures share the unit's name) and the
+    // rest of the name, ended by a zero byte, in blocks that are never moved.
     class PlacedFiles {
     public:
         void add(size_t folder, const std::string& name);
@@ -236,6 +237,7 @@ private:
         // `at` is where the next call goes on from.
         struct Cursor {
             size_t block = 0, offset = 0, index = 0;
+            std::string name; // the last one visited
         };
         template <class Visit>
         void visit_until(Cursor& at, size_t end, const Visit& visit) const;
@@ -243,6 +245,7 @@ private:
     private:
         static constexpr size_t kBlockBytes = 64 * 1024;
         std::vector<std::string> blocks_;
+        std::string last_;
         size_t count_ = 0;
     };
 
