@@ -26,6 +26,7 @@
 #include "report/text_report.h"
 #include "report/unit_pictures.h"
 #include "text/message_text.h"
+#include "text/text_blocks.h"
 #include "text/text_format.h"
 #include "unit/sha256.h"
 #include "worker_pool.h"
@@ -53,18 +54,20 @@ constexpr size_t kWindowPerWorkerWithPictures = 2;
 constexpr size_t kSkippedShown = 5;
 
 // The first unit of each image, by the SHA-256 of its decoded bytes: the
-// digest as a key and the file's name in one string of names, so that a
-// lot of 10^5 units keeps no tree of strings to build and free.
+// digest as a key and the file's name in blocks of names, so that a lot of
+// 10^5 units keeps no tree of strings to build and free, nor a string of
+// names that doubles.
 class FirstOfImage {
 public:
+    void reserve(size_t units) { first_.reserve(units); }
     // The file of an earlier unit with this image, or nothing: this unit
     // is then the first.
     std::optional<std::string> earlier(const std::string& sha256_hex, const std::string& file)
     {
-        const auto seen = first_.emplace(digest_of(sha256_hex), Name{names_.size(), file.size()});
+        const auto seen = first_.emplace(digest_of(sha256_hex), names_.size());
         if (!seen.second)
-            return names_.substr(seen.first->second.at, seen.first->second.size);
-        names_ += file;
+            return names_[seen.first->second];
+        names_.push_back(file);
         return std::nullopt;
     }
 
@@ -76,9 +79,6 @@ private:
     struct DigestHash {
         size_t operator()(const Digest& d) const { return static_cast<size_t>(d.words[0]); }
     };
-    struct Name {
-        size_t at, size;
-    };
     static Digest digest_of(const std::string& hex)
     {
         Digest d;
@@ -88,8 +88,8 @@ private:
         }
         return d;
     }
-    std::unordered_map<Digest, Name, DigestHash> first_;
-    std::string names_;
+    std::unordered_map<Digest, size_t, DigestHash> first_; // the place of the first's name
+    TextList names_;
 };
 
 // Which host-record files the detail folder has, written by the first
@@ -509,6 +509,8 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
     // The first unit of each image (by its decoded bytes), and the units
     // that repeat one; files passed over in folders.
     FirstOfImage first_of_image;
+    if (inputs.count())
+        first_of_image.reserve(*inputs.count());
     std::vector<std::string> duplicates, skipped;
     size_t units = 0;
     // An input with the unique name its files take, given in input order

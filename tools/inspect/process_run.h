@@ -19,6 +19,7 @@
 #include "process/run_chart.h"
 #include "process/yield.h"
 #include "report/rows.h"
+#include "text/text_blocks.h"
 #include "unit/limits.h"
 
 namespace zandrel_inspect {
@@ -32,7 +33,7 @@ struct ProcessRun {
     std::vector<double> manifest_order; // per manifest row, for --order COLUMN
     std::optional<ProcessLot> reference;
     ProcessLot lot;
-    std::vector<std::string> files; // per unit, to say where a change starts
+    TextList files; // per unit, to say where a change starts
     size_t not_in_manifest = 0;
     // The results, for the files, the summary, the pictures and the report.
     std::vector<CapabilityRow> capability_rows;

@@ -146,7 +146,7 @@ std::vector<RunChart> run_charts(const ProcessLot& lot, const std::vector<Figure
     return charts;
 }
 
-std::string drift_csv(const std::vector<RunChart>& charts, const std::vector<std::string>& unit_names)
+std::string drift_csv(const std::vector<RunChart>& charts, const TextList& unit_names)
 {
     std::string out = "maker,figure,kind,position,file,before,after,p_value\n";
     for (const RunChart& c : charts)

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "process/process_lot.h"
+#include "text/text_blocks.h"
 #include "unit/limits.h"
 
 namespace zandrel_inspect {
@@ -68,7 +69,7 @@ void run_chart_series(const ProcessLot& lot, const std::vector<size_t>& order, c
 const char* drift_kind_name(DriftKind kind);
 
 // The CSV file of drift findings, one line each.
-std::string drift_csv(const std::vector<RunChart>& charts, const std::vector<std::string>& unit_names);
+std::string drift_csv(const std::vector<RunChart>& charts, const TextList& unit_names);
 
 } // namespace zandrel_inspect
 

@@ -11,13 +11,14 @@
 
 #include "process/capability.h"
 #include "report/process_pictures.h"
+#include "text/text_blocks.h"
 
 namespace zandrel_inspect {
 
 struct ProcessPage {
     ProcessPictureInput pictures;
     const std::vector<CapabilityRow>* capability = nullptr;
-    const std::vector<std::string>* files = nullptr; // per unit, where a change starts
+    const TextList* files = nullptr; // per unit, where a change starts
 };
 
 // False with the reason when a picture cannot be drawn.

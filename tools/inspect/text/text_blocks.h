@@ -32,6 +32,22 @@ private:
     std::vector<std::string> blocks_;
 };
 
+// Texts one after another, read back by position: a lot's file names, say,
+// some 12 bytes a name beside its text.
+class TextList {
+public:
+    void reserve(size_t texts) { places_.reserve(texts); }
+    void push_back(std::string_view text) { places_.push_back(blocks_.append({text})); }
+    size_t size() const { return places_.size(); }
+    bool empty() const { return places_.empty(); }
+    std::string_view view(size_t i) const { return blocks_.text(places_[i], 0); }
+    std::string operator[](size_t i) const { return std::string(view(i)); }
+
+private:
+    TextBlocks blocks_;
+    std::vector<TextBlocks::Place> places_;
+};
+
 } // namespace zandrel_inspect
 
 #endif
