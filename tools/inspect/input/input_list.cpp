@@ -112,35 +112,39 @@ void walk(const std::string& folder, const std::string& relative, const WalkRule
 }
 
 // One line of a list: false at its end, or with `error` set on a line that
-// no list of names holds.
-bool read_line(std::istream& in, std::string& line, size_t& number, std::string& error)
+// no list of names holds. `buffer` is the reader's, kept from line to line:
+// a line is taken whole by getline (a list of 10^5 names is read in a few
+// milliseconds, where a character at a time took tens), and it holds one
+// byte more than a line may, so that a longer line is seen.
+bool read_line(std::istream& in, std::vector<char>& buffer, std::string& line, size_t& number, std::string& error)
 {
+    buffer.resize(kMaxListLineBytes + 2);
     for (;;) {
-        line.clear();
-        bool any = false;
         ++number;
-        for (int c; (c = in.get()) != std::char_traits<char>::eof();) {
-            any = true;
-            if (c == '\n')
-                break;
-            if (c == '\0') {
-                error = "line " + std::to_string(number) +
-                        " holds a NUL byte: the list names one file a line (find -print, not -print0)";
-                return false;
-            }
-            if (line.size() >= kMaxListLineBytes) {
-                error = "line " + std::to_string(number) + " is longer than " + std::to_string(kMaxListLineBytes) +
-                        " bytes: this is no list of file names, one a line";
-                return false;
-            }
-            line.push_back(static_cast<char>(c));
-        }
-        if (!any)
+        in.getline(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        const auto taken = static_cast<size_t>(in.gcount());
+        if (in.bad() || (taken == 0 && in.eof()))
             return false;
+        // The line feed was taken and not stored, unless the list ended
+        // first or the line fills the buffer (failbit).
+        const size_t length = in.eof() || in.fail() ? taken : taken - 1;
+        if (std::memchr(buffer.data(), '\0', length) != nullptr) {
+            error = "line " + std::to_string(number) +
+                    " holds a NUL byte: the list names one file a line (find -print, not -print0)";
+            return false;
+        }
+        if (length > kMaxListLineBytes) {
+            error = "line " + std::to_string(number) + " is longer than " + std::to_string(kMaxListLineBytes) +
+                    " bytes: this is no list of file names, one a line";
+            return false;
+        }
+        line.assign(buffer.data(), length);
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (!line.empty())
             return true;
+        if (in.eof())
+            return false;
     }
 }
 
@@ -197,9 +201,10 @@ bool InputList::open(const std::vector<std::string>& given, const std::string& f
             std::error_code ec;
             if (fs::is_regular_file(files_from, ec)) {
                 std::ifstream counting(files_from);
+                std::vector<char> buffer;
                 std::string line, ignored;
                 size_t number = 0;
-                while (read_line(counting, line, number, ignored))
+                while (read_line(counting, buffer, line, number, ignored))
                     ++count;
                 if (ignored.empty())
                     count_ = count;
@@ -215,7 +220,7 @@ bool InputList::next(InputItem& item)
 {
     while (pending_.empty()) {
         std::string line, reason;
-        if (list_ == nullptr || !read_line(*list_, line, list_line_, reason)) {
+        if (list_ == nullptr || !read_line(*list_, line_buffer_, line, list_line_, reason)) {
             if (!reason.empty())
                 error_ = list_name_ + ": " + reason;
             else if (list_ != nullptr && list_->bad())
