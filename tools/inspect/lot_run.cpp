@@ -16,8 +16,8 @@
 #include <mutex>
 #include <optional>
 #include <thread>
-#include <unordered_map>
 
+#include "first_of_image.h"
 #include "input/input_list.h"
 #include "input/read_input.h"
 #include "ovrada2_sensor_modules.h"
@@ -58,46 +58,6 @@ struct JoinAtEnd {
 
 // Files passed over, and duplicates, named in one line each.
 constexpr size_t kSkippedShown = 5;
-
-// The first unit of each image, by the SHA-256 of its decoded bytes: the
-// digest as a key and the file's name in one string of names, so that a
-// lot of 10^5 units keeps no tree of strings to build and free.
-class FirstOfImage {
-public:
-    // The file of an earlier unit with this image, or nothing: this unit
-    // is then the first.
-    std::optional<std::string> earlier(const std::string& sha256_hex, const std::string& file)
-    {
-        const auto seen = first_.emplace(digest_of(sha256_hex), Name{names_.size(), file.size()});
-        if (!seen.second)
-            return names_.substr(seen.first->second.at, seen.first->second.size);
-        names_ += file;
-        return std::nullopt;
-    }
-
-private:
-    struct Digest {
-        uint64_t words[4] = {};
-        bool operator==(const Digest& other) const { return std::memcmp(words, other.words, sizeof words) == 0; }
-    };
-    struct DigestHash {
-        size_t operator()(const Digest& d) const { return static_cast<size_t>(d.words[0]); }
-    };
-    struct Name {
-        size_t at, size;
-    };
-    static Digest digest_of(const std::string& hex)
-    {
-        Digest d;
-        for (size_t i = 0; i < hex.size() && i < 64; ++i) {
-            const unsigned c = static_cast<unsigned char>(hex[i]);
-            d.words[i / 16] = d.words[i / 16] << 4 | (c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
-        }
-        return d;
-    }
-    std::unordered_map<Digest, Name, DigestHash> first_;
-    std::string names_;
-};
 
 // Which host-record files the detail folder has, written by the first
 // worker that needs one.
