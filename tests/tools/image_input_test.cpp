@@ -7,13 +7,16 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "input/image_input.h"
+#include "input/input_list.h"
 
 namespace {
 
@@ -664,6 +667,35 @@ TEST(ImageInput, DumpsMadeByTheRealProgramsReadToTheUnitOrAreRefusedByName)
             EXPECT_EQ(result.error.rfind(c.error, 0), 0u) << result.error;
         }
     }
+}
+
+// A folder's images come in the order of their paths, whatever order the
+// file system lists them in: a subfolder whose name begins a file's name
+// ("x" and "x-1.bin", "x.bin") sorts by the '/' that follows it.
+TEST(InputList, FolderIsReadInTheOrderOfItsPaths)
+{
+    namespace fs = std::filesystem;
+    char made[] = "/tmp/zandrel-input-list-XXXXXX";
+    ASSERT_NE(mkdtemp(made), nullptr);
+    const std::string lot = std::string(made) + "/lot";
+    const std::vector<std::string> files = {"x/a.bin",  "x/b/c.bin", "x-1.bin",     "x.bin",  "x0.bin", "X.bin",
+                                            "x-1/d.bin", "x!/e.bin", " space.bin", "\xc3\xa9.bin", "\xff.bin", "y"};
+    std::vector<std::string> expected;
+    for (const std::string& f : files) {
+        const fs::path path = lot + "/" + f;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path) << "x";
+        expected.push_back(path.string());
+    }
+    std::sort(expected.begin(), expected.end());
+    zandrel_inspect::InputList inputs;
+    std::string error;
+    ASSERT_TRUE(inputs.open({lot}, "", zandrel_inspect::WalkRules{}, error)) << error;
+    std::vector<std::string> read;
+    for (zandrel_inspect::InputItem item; inputs.next(item);)
+        read.push_back(item.path);
+    EXPECT_EQ(read, expected);
+    fs::remove_all(made);
 }
 
 } // namespace

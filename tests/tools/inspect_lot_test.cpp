@@ -468,6 +468,13 @@ TEST(InspectLot, ListLinesAreFileNamesOfBoundedLength)
         {"NUL-separated names", std::string("a.bin\0b.bin\0", 12),
          "line 1 holds a NUL byte: the list names one file a line (find -print, not -print0)"},
         {"/dev/zero", "", "line 1 holds a NUL byte"},
+        // The bound itself, one byte past it, and the line counted among
+        // empty and CRLF lines.
+        {"a line at the bound", std::string(65536, 'a') + "\n", "cannot open: File name too long"},
+        {"a line at the bound, the list's last", std::string(65536, 'a'), "cannot open: File name too long"},
+        {"a line one byte beyond the bound", std::string(65537, 'a'), "line 1 is longer than 65536 bytes"},
+        {"a later line beyond the bound", "\r\n\n" + std::string(65537, 'a') + "\n", "line 3 is longer than 65536 bytes"},
+        {"the last line without a line feed", "\r\n\nmissing.bin", "missing.bin: cannot open: No such file"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);

@@ -272,6 +272,49 @@ TEST(OutputSet, StandardOutputThatCannotBeKeptFailsTheCommit)
     EXPECT_EQ(read_bytes(dir.file("stdout")).size(), 0u);
 }
 
+// A lot's rows are synced while its statistics are worked out: what is
+// written after that sync still reaches the file, and a sync that cannot
+// write fails the commit with its reason.
+TEST(OutputSet, FileSyncedBeforeTheCommitKeepsWhatFollowsAndItsFailure)
+{
+    TempDir dir;
+    {
+        std::string error;
+        OutputSet outputs;
+        OutputFile* rows = outputs.create(dir.file("rows.csv"), error);
+        ASSERT_NE(rows, nullptr) << error;
+        rows->write("a\n");
+        EXPECT_TRUE(rows->sync_to_disk());
+        rows->write("b\n");
+        ASSERT_TRUE(outputs.commit(error)) << error;
+        EXPECT_EQ(read_bytes(dir.file("rows.csv")), std::vector<uint8_t>({'a', '\n', 'b', '\n'}));
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        std::string error;
+        OutputSet outputs;
+        OutputFile* rows = outputs.create(dir.file("full.csv"), error);
+        if (rows == nullptr)
+            _exit(10);
+        // Written once the limit holds: the bytes wait in the file's buffer
+        // until the sync.
+        const struct rlimit none{0, 0};
+        setrlimit(RLIMIT_FSIZE, &none);
+        rows->write("a\n");
+        if (rows->sync_to_disk())
+            _exit(11);
+        if (outputs.commit(error))
+            _exit(12);
+        _exit(error.find("full.csv: cannot write: File too large") != std::string::npos ? 0 : 13);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 create, 11 synced, 12 committed, 13 another reason";
+    EXPECT_FALSE(std::filesystem::exists(dir.file("full.csv")));
+}
+
 TEST(OutputSet, OneFileNamedTwiceIsRefused)
 {
     static const struct {

@@ -15,8 +15,9 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <unordered_map>
+#include <thread>
 
+#include "first_of_image.h"
 #include "input/input_list.h"
 #include "input/read_input.h"
 #include "ovrada2_sensor_modules.h"
@@ -50,47 +51,14 @@ constexpr size_t kMaxImageFileBytes = 16u << 20;
 constexpr size_t kWindowPerWorker = 24;
 constexpr size_t kWindowPerWorkerWithPictures = 2;
 
+// Joins a thread on every way out of the scope.
+struct JoinAtEnd {
+    std::thread& thread;
+    ~JoinAtEnd() { thread.join(); }
+};
+
 // Files passed over, and duplicates, named in one line each.
 constexpr size_t kSkippedShown = 5;
-
-// The first unit of each image, by the SHA-256 of its decoded bytes: the
-// digest as a key and the file's name in blocks of names, so that a lot of
-// 10^5 units keeps no tree of strings to build and free, nor a string of
-// names that doubles.
-class FirstOfImage {
-public:
-    void reserve(size_t units) { first_.reserve(units); }
-    // The file of an earlier unit with this image, or nothing: this unit
-    // is then the first.
-    std::optional<std::string> earlier(const std::string& sha256_hex, const std::string& file)
-    {
-        const auto seen = first_.emplace(digest_of(sha256_hex), names_.size());
-        if (!seen.second)
-            return names_[seen.first->second];
-        names_.push_back(file);
-        return std::nullopt;
-    }
-
-private:
-    struct Digest {
-        uint64_t words[4] = {};
-        bool operator==(const Digest& other) const { return std::memcmp(words, other.words, sizeof words) == 0; }
-    };
-    struct DigestHash {
-        size_t operator()(const Digest& d) const { return static_cast<size_t>(d.words[0]); }
-    };
-    static Digest digest_of(const std::string& hex)
-    {
-        Digest d;
-        for (size_t i = 0; i < hex.size() && i < 64; ++i) {
-            const unsigned c = static_cast<unsigned char>(hex[i]);
-            d.words[i / 16] = d.words[i / 16] << 4 | (c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
-        }
-        return d;
-    }
-    std::unordered_map<Digest, size_t, DigestHash> first_; // the place of the first's name
-    TextList names_;
-};
 
 // Which host-record files the detail folder has, written by the first
 // worker that needs one.
@@ -624,6 +592,15 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
         error = "no EEPROM image given (the folders and lists named hold none)";
         return false;
     }
+    // The rows are all written: they reach the disk while the statistics
+    // are worked out, instead of after them in the commit (the sync of 10^5
+    // units' rows took as long as the statistics).
+    std::thread rows_to_disk([csv, jsonl] {
+        for (OutputFile* file : {csv, jsonl})
+            if (file != nullptr)
+                file->sync_to_disk();
+    });
+    const JoinAtEnd rows_synced{rows_to_disk};
     // The lot's statistics on every CPU too, the summary's and the process
     // view's: they are the run's end, and no worker's.
     WorkerPool pool(static_cast<unsigned>(workers));

@@ -154,6 +154,19 @@ std::string OutputFile::failure()
     return error_;
 }
 
+bool OutputFile::sync_to_disk()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (kind_ != Kind::Staged || !flush_locked())
+        return error_.empty();
+    if (fsync(fd_) != 0) {
+        fail_locked("cannot write: " + errno_text());
+        return false;
+    }
+    synced_ = true;
+    return true;
+}
+
 bool OutputFile::flush_locked()
 {
     if (!error_.empty())
@@ -189,6 +202,7 @@ bool OutputFile::put_locked(const char* data, size_t size)
 void OutputFile::write_behind_locked(size_t size)
 {
     written_ += size;
+    synced_ = false;
     if (written_ - written_back_ < kWriteBehindBytes)
         return;
     // Starts the write-out and returns; the commit's fsync still decides
@@ -795,7 +809,7 @@ bool OutputSet::finish_staged(std::string& error)
         std::lock_guard<std::mutex> lock(file->mutex_);
         // A full disk may show only when the data are synced or the file closed.
         if (file->flush_locked()) {
-            bool ok = fsync(file->fd_) == 0;
+            bool ok = file->synced_ || fsync(file->fd_) == 0;
             int saved = errno;
             // Closed once whatever happens: the descriptor may be reused by
             // another thread the moment it is closed.

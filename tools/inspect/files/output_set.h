@@ -110,6 +110,13 @@ public:
     // commit.
     std::string failure();
 
+    // Writes what waits and returns once the file's bytes are on the disk,
+    // so that the commit, which syncs the file again only if it was written
+    // since, has little left to wait for: a lot's rows go to the disk while
+    // its statistics are worked out. A failure sticks as a failed write's
+    // does. Standard output and devices get their bytes at the commit.
+    bool sync_to_disk();
+
     // The path as given to create() ("-" for standard output).
     const std::string& path() const { return path_; }
 
@@ -140,6 +147,7 @@ private:
     std::FILE* held_ = nullptr; // the other kinds: what waits for the commit beyond pending_
     size_t written_ = 0;      // staged: bytes in the temporary file
     size_t written_back_ = 0; // staged: of those, handed to the disk
+    bool synced_ = false;     // staged: on the disk, and nothing written since
     std::string error_;   // first failure, one line without the path
 };
 

@@ -73,6 +73,7 @@ private:
     std::istream* list_ = nullptr;
     std::string list_name_;
     size_t list_line_ = 0;
+    std::vector<char> line_buffer_;
     std::string error_;
     bool stdin_image_ = false;
     std::optional<size_t> count_;

@@ -96,11 +96,10 @@ void LotSummary::add(size_t index, const std::string& file, module_kind kind, co
 template <typename Use> void LotSummary::for_each_row(const uint8_t* rows, size_t size, Use use)
 {
     Row row;
-    std::vector<float> values(summary_figures().size());
-    const size_t values_bytes = values.size() * sizeof(float);
+    const size_t values_bytes = summary_figures().size() * sizeof(float);
     for (size_t at = 0; size - at >= sizeof row + values_bytes;) {
         std::memcpy(&row, rows + at, sizeof row);
-        std::memcpy(values.data(), rows + at + sizeof row, values_bytes);
+        const RowValues values{rows + at + sizeof row};
         at += sizeof row + values_bytes;
         if (size - at < row.name_length)
             return;
@@ -138,7 +137,7 @@ void LotSummary::finish(double mad_k, const ParallelJobs& jobs)
         for (int k; (k = next_figure.fetch_add(1)) < figures;) {
             for (auto& column : columns)
                 column.clear();
-            for_each_row(rows, size, [&](const Row& row, const std::vector<float>& values, std::string_view) {
+            for_each_row(rows, size, [&](const Row& row, const RowValues& values, std::string_view) {
                 if (std::isfinite(values[k]))
                     columns[row.kind].push_back(values[k]);
             });
@@ -161,7 +160,7 @@ void LotSummary::finish(double mad_k, const ParallelJobs& jobs)
         }
     };
     jobs(std::min<size_t>(kStatisticsLanes, static_cast<size_t>(figures)), [&take_figures](size_t) { take_figures(); });
-    for_each_row(rows, size, [&](const Row& row, const std::vector<float>& values, std::string_view name) {
+    for_each_row(rows, size, [&](const Row& row, const RowValues& values, std::string_view name) {
         for (int k = 0; k < figures; ++k) {
             const FigureStats& s = stats[row.kind][k];
             const double spread = std::max(s.mad, 1e-6 * std::fabs(s.median));

@@ -18,6 +18,7 @@
 #define ZANDREL_INSPECT_REPORT_SUMMARY_H
 
 #include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -84,6 +85,17 @@ private:
         uint64_t index;
         uint32_t kind;
         uint32_t name_length;
+    };
+    // A row's figures where they lie in the spill, read one at a time: a
+    // column's pass over the rows touches only its own value of each.
+    struct RowValues {
+        const uint8_t* bytes;
+        float operator[](int k) const
+        {
+            float v;
+            std::memcpy(&v, bytes + static_cast<size_t>(k) * sizeof v, sizeof v);
+            return v;
+        }
     };
     // Calls `use(row, values, name)` for every row of the temporary file's
     // `size` bytes at `rows`.
