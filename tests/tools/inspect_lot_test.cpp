@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -735,6 +736,45 @@ TEST(InspectLot, BuiltInLimitsStayUnderALimitsFile)
             EXPECT_EQ(failed.find(c.not_failed), std::string::npos) << failed;
         }
         EXPECT_EQ(rows[0]["limits"], expand(c.sources, dir));
+    }
+}
+
+// A unit's page shows its warnings and the plug-in's log lines whichever
+// colours its heatmaps take: with the lot's, the pages are drawn at the
+// end, and still show all of them.
+TEST(InspectLot, UnitPagesKeepWarningsAndLogOnTheLotsColours)
+{
+    TempDir dir;
+    write_bytes(dir.file("again.bin"), read_bytes(sample_path("qorin.bin"))); // a duplicate: a warning
+    // The part of a page from its warnings to the end of its log.
+    auto warnings_and_log = [](const std::string& page) {
+        const size_t from = page.find("<h2>Warnings");
+        const size_t to = page.find("</pre>", from);
+        return from == std::string::npos || to == std::string::npos ? std::string() : page.substr(from, to - from);
+    };
+    static const char* const kUnits[] = {"qorin.bin", "velta.bin", "again.bin"};
+    std::map<std::string, std::string> on_own_colours;
+    for (const char* scale : {"unit", "lot"}) {
+        SCOPED_TRACE(scale);
+        const std::string html = dir.file(std::string("html-") + scale);
+        const ToolRun run = run_tool({"--report", "none", "--scale", scale, "--html", html, sample_path("qorin.bin"),
+                                      sample_path("velta.bin"), dir.file("again.bin")});
+        ASSERT_EQ(run.status, 0) << run.err;
+        for (const char* unit : kUnits) {
+            SCOPED_TRACE(unit);
+            const std::string part =
+                warnings_and_log(text_of(read_bytes(html + "/units/000/" + std::string(unit) + ".html")));
+            EXPECT_NE(part.find("Plug-in log ("), std::string::npos);
+            EXPECT_EQ(part.find("Plug-in log (0 lines)"), std::string::npos) << part;
+            if (std::string(unit) == "again.bin") {
+                EXPECT_NE(part.find("Warnings (1)"), std::string::npos) << part;
+                EXPECT_NE(part.find("the same EEPROM image as"), std::string::npos) << part;
+            }
+            if (on_own_colours.count(unit))
+                EXPECT_EQ(part, on_own_colours[unit]);
+            else
+                on_own_colours[unit] = part;
+        }
     }
 }
 
