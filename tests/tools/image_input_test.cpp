@@ -669,6 +669,35 @@ TEST(ImageInput, DumpsMadeByTheRealProgramsReadToTheUnitOrAreRefusedByName)
     }
 }
 
+// What lies beside the images in a lot folder is passed over; what may be
+// a dump, whole or broken, is a unit. A note without one hex digit is text
+// too, as a README is.
+TEST(ImageInput, FilesBesideTheImagesAreToldFromDumps)
+{
+    static const struct {
+        const char* name;
+        std::string bytes;
+        const char* kind; // null: a unit
+    } kCases[] = {
+        {"a README", "Lot 7 from line 3\n", "text, not a dump"},
+        {"a note without a hex digit", "hi\n", "text, not a dump"},
+        {"a word and no line feed", "ok", "text, not a dump"},
+        {"a note in UTF-8", "Los 7: gepr\xc3\xbc" "ft\n", "text, not a dump"},
+        {"a PNG picture", "\x89PNG\r\n\x1a\n" + std::string(64, 'x'), "a PNG picture"},
+        {"an empty file: a dump that failed", "", nullptr},
+        {"a few raw bytes: a cut image", std::string("\0\x01\x02", 3), nullptr},
+        {"a hex dump cut short", "00 01 02 03\n", nullptr},
+        {"a raw image cut short", std::string(3000, '\xff'), nullptr},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> bytes = bytes_of(c.bytes);
+        const char* kind = zandrel_inspect::foreign_file_kind(bytes.data(), bytes.size());
+        EXPECT_EQ(kind == nullptr ? std::string("(a unit)") : std::string(kind),
+                  c.kind == nullptr ? std::string("(a unit)") : std::string(c.kind));
+    }
+}
+
 // A folder's images come in the order of their paths, whatever order the
 // file system lists them in: a subfolder whose name begins a file's name
 // ("x" and "x-1.bin", "x.bin") sorts by the '/' that follows it.

@@ -31,6 +31,19 @@ bool is_text_byte(uint8_t c)
     return (c >= 0x20 && c <= 0x7E) || c == '\n' || is_space(c);
 }
 
+// Every byte text (UTF-8 sequences included), and at least one.
+bool all_text(const uint8_t* data, size_t size)
+{
+    for (size_t i = 0; i < size; ++i)
+        if (!is_text_byte(data[i])) {
+            const size_t n = utf8_sequence_length(data + i, size - i);
+            if (n == 0)
+                return false;
+            i += n - 1;
+        }
+    return size > 0;
+}
+
 bool is_separator(uint8_t c)
 {
     return is_space(c) || c == ',';
@@ -518,8 +531,15 @@ const char* foreign_file_kind(const uint8_t* data, size_t size)
         if (size >= s.length && std::memcmp(data, s.magic, s.length) == 0)
             return s.kind;
     try {
-        if (detect_text_encoding(data, size) != TextEncoding::Utf8 ||
-            detect_utf8_format(data, size) != ImageFormat::HexText)
+        if (detect_text_encoding(data, size) != TextEncoding::Utf8)
+            return nullptr;
+        const ImageFormat format = detect_utf8_format(data, size);
+        // Text without one hex digit reads as raw bytes ("ok", a note of a
+        // word or two): no dump either. An empty file is a unit whose dump
+        // failed.
+        if (format == ImageFormat::Raw)
+            return all_text(data, size) ? "text, not a dump" : nullptr;
+        if (format != ImageFormat::HexText)
             return nullptr;
         // Text whose first line is no line of hex bytes: prose, a CSV or
         // JSON file, a page. A hex dump that goes wrong further down is a dump.
