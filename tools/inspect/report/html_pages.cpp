@@ -28,6 +28,7 @@ td.n{text-align:right;font-variant-numeric:tabular-nums}#units td:nth-child(3){m
 th[aria-sort=ascending]::after{content:" \25B2"}th[aria-sort=descending]::after{content:" \25BC"}
 button{margin-right:.3em;padding:.25em .8em}button.on{font-weight:bold;background:#cfe0f5}
 .plots{display:flex;flex-wrap:wrap;gap:1em}.plots svg,.pictures img{max-width:100%;height:auto;border:1px solid #ddd}
+figure>svg{max-width:100%;height:auto}.wide{overflow:auto;max-height:85vh}.wide thead th{position:sticky;top:0}#place{margin-right:.3em}
 pre{background:#f6f6f6;padding:.6em;overflow-x:auto}.fail-text{color:#cc1a1a}
 .heatmap{margin:1em 0}.heatmap figcaption{margin-bottom:.4em}
 .hm{display:inline-table;border-collapse:collapse;font-size:9px;margin:0 1em .8em 0;vertical-align:top}
@@ -299,14 +300,16 @@ void write_index_page(const LotView& lot, const std::vector<std::string>& lot_pi
                 lot.units.size(), count[0], count[1], count[2]);
     h += "<p><span id=\"shown\"></span> <button id=\"prev\">\u2190 previous</button><span id=\"place\"></span>"
          "<button id=\"next\">next \u2192</button></p>\n";
-    h += format("<table id=\"units\" data-rows=\"%zu\">\n<thead><tr><th>unit</th><th>verdict</th>"
+    // The table scrolls in its own box, sideways too (a column per key
+    // figure), its scroll bar and its head in sight.
+    h += format("<div class=\"wide\"><table id=\"units\" data-rows=\"%zu\">\n<thead><tr><th>unit</th><th>verdict</th>"
                 "<th>failing figures</th><th>maker</th>",
                 kRowsPerScreen);
     for (const LotFigure& f : lot.figures)
         if (f.in_table)
             h += "<th data-type=\"number\" title=\"limits: " + html_escaped(limit_text(f)) + "\">" +
                  html_escaped(f.name) + "</th>";
-    h += "</tr></thead>\n<tbody></tbody>\n</table>\n";
+    h += "</tr></thead>\n<tbody></tbody>\n</table></div>\n";
     h += "<script type=\"application/json\" id=\"unit-data\">[";
     for (size_t i = 0; i < lot.units.size(); ++i) {
         if (i > 0)
