@@ -186,6 +186,8 @@ TEST(HtmlReport, ToolReportOpensOfflineWithItsPicturesInChromium)
     EXPECT_EQ(index["sortedTwice"], json({"velta.bin", "short.bin", "qorin.bin"}));
     EXPECT_EQ(index["filtered"]["fail"], json({"fail"}));
     EXPECT_EQ(index["searched"], json({"velta.bin"}));
+    // The table of units scrolls in its own box, not the page.
+    EXPECT_LE(index["pageWidth"]["scroll"], index["pageWidth"]["window"]) << index["pageWidth"];
 
     // The lot's pictures: inline SVG, or PNG files that load.
     EXPECT_GE(index["svgs"].size() + index["images"].size(), 3u);
@@ -209,6 +211,7 @@ TEST(HtmlReport, ToolReportOpensOfflineWithItsPicturesInChromium)
     }
     ASSERT_EQ(page["svgs"].size(), 1u);
     EXPECT_GT(page["svgs"][0]["width"].get<double>(), 100.0);
+    EXPECT_LE(page["pageWidth"]["scroll"], page["pageWidth"]["window"]) << page["pageWidth"];
 }
 
 TEST(HtmlPages, UnitsGoInFoldersOfAHundred)

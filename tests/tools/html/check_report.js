@@ -27,7 +27,8 @@ async function main() {
   });
   const result = { consoleErrors: [], requests: [], rows: [], images: [] };
   try {
-    const context = await browser.newContext({ viewport: { width: 1400, height: 1000 } });
+    // A workstation's window: the page must not scroll sideways in it.
+    const context = await browser.newContext({ viewport: { width: 1280, height: 1000 } });
     const page = await context.newPage();
     page.on('console', (m) => { if (m.type() === 'error') result.consoleErrors.push(m.text()); });
     page.on('pageerror', (e) => result.consoleErrors.push(String(e)));
@@ -54,6 +55,8 @@ async function main() {
     result.heatmaps = await page.$$eval('figure.heatmap', (figures) => figures.map((f) => ({
       panels: Array.prototype.map.call(f.querySelectorAll('table.hm'), (t) => t.querySelectorAll('td').length),
       firstCell: getComputedStyle(f.querySelector('td')).backgroundColor })));
+    result.pageWidth = await page.evaluate(() => ({
+      scroll: document.documentElement.scrollWidth, window: document.documentElement.clientWidth }));
     result.svgs = await page.$$eval('figure > svg', (svgs) => svgs.map((s) => {
       const box = s.getBoundingClientRect();
       return { width: box.width, height: box.height };
