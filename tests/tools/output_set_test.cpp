@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "files/background_sync.h"
 #include "files/cleanup_registry.h"
 #include "files/output_set.h"
 #include "files/unit_names.h"
@@ -270,6 +272,54 @@ TEST(OutputSet, StandardOutputThatCannotBeKeptFailsTheCommit)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "10 setup, 11 create, 12 committed, 13 another reason";
     EXPECT_EQ(read_bytes(dir.file("stdout")).size(), 0u);
+}
+
+// A streamed file is synced on the set's own thread as it grows: every
+// byte lands, and no descriptor of those syncs is left open.
+TEST(OutputSet, FileSyncedAsItGrowsKeepsEveryByteAndNoDescriptor)
+{
+    TempDir dir;
+    auto open_descriptors = [] {
+        size_t n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+            n += entry.is_symlink() ? 1 : 0;
+        return n;
+    };
+    const size_t before = open_descriptors();
+    constexpr size_t kPiece = 1u << 20, kPieces = 160; // five syncs on the way
+    {
+        std::string error;
+        OutputSet outputs;
+        OutputFile* rows = outputs.create(dir.file("rows.jsonl"), error);
+        ASSERT_NE(rows, nullptr) << error;
+        std::string piece(kPiece, '\0');
+        for (size_t i = 0; i < kPieces; ++i) {
+            std::fill(piece.begin(), piece.end(), static_cast<char>('a' + i % 26));
+            ASSERT_TRUE(rows->write(piece)) << rows->failure();
+        }
+        ASSERT_TRUE(outputs.commit(error)) << error;
+    }
+    EXPECT_EQ(open_descriptors(), before);
+    const std::vector<uint8_t> bytes = read_bytes(dir.file("rows.jsonl"));
+    ASSERT_EQ(bytes.size(), kPiece * kPieces);
+    for (size_t i = 0; i < kPieces; ++i)
+        ASSERT_EQ(bytes[i * kPiece + kPiece / 2], 'a' + i % 26) << "piece " << i;
+}
+
+// A sync that fails is told, with its errno, and its descriptor closed.
+TEST(BackgroundSync, FailureIsToldAndTheDescriptorClosed)
+{
+    int pipe_fds[2];
+    ASSERT_EQ(pipe(pipe_fds), 0);
+    std::atomic<int> told{-1};
+    {
+        BackgroundSync syncer;
+        syncer.sync(pipe_fds[0], [&told](int error) { told = error; }); // a pipe cannot be synced
+        syncer.wait();
+        EXPECT_EQ(told.load(), EINVAL);
+        EXPECT_EQ(fcntl(pipe_fds[0], F_GETFD), -1);
+    }
+    close(pipe_fds[1]);
 }
 
 // A lot's rows are synced while its statistics are worked out: what is

@@ -37,6 +37,8 @@ constexpr size_t kFlushBytes = 64 * 1024;
 // only: a lot's CSV and JSON Lines are hundreds of megabytes, and synced
 // all at the end they held the run up by a second after its last unit.
 constexpr size_t kWriteBehindBytes = 8u << 20;
+// And synced every this many on a thread of their own (files/background_sync.h).
+constexpr size_t kSyncBehindBytes = 32u << 20;
 
 // ".zandrel-inspect-" and six letters: 23 bytes whatever the output's name,
 // so a name of up to NAME_MAX bytes can be staged beside itself.
@@ -210,6 +212,29 @@ void OutputFile::write_behind_locked(size_t size)
     sync_file_range(fd_, static_cast<off_t>(written_back_), static_cast<off_t>(written_ - written_back_),
                     SYNC_FILE_RANGE_WRITE);
     written_back_ = written_;
+    if (syncer_ != nullptr && written_ - sync_asked_ >= kSyncBehindBytes)
+        sync_behind_locked();
+}
+
+void OutputFile::sync_behind_locked()
+{
+    if (syncing_.exchange(true))
+        return;
+    // A duplicate, so that the file may be closed (or fail) while it is
+    // synced; a sync that fails fails the file as a failed write does.
+    const int copy = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) {
+        syncing_ = false;
+        return;
+    }
+    sync_asked_ = written_;
+    syncer_->sync(copy, [this](int error) {
+        if (error != 0) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            fail_locked("cannot write: " + std::string(std::strerror(error)));
+        }
+        syncing_ = false;
+    });
 }
 
 void OutputFile::fail_locked(const std::string& reason)
@@ -675,6 +700,7 @@ OutputFile* OutputSet::create(const std::string& path, std::string& error, Commi
         if (entry->replaces)
             fchmod(file->fd_, mode);
         entry->state = Entry::State::Waiting;
+        file->syncer_ = &syncer_;
     }
     streams_.push_back(std::move(file));
     return streams_.back().get();
@@ -776,6 +802,8 @@ bool OutputSet::put(const std::string& path, const void* data, size_t size, std:
 
 bool OutputSet::commit(std::string& error)
 {
+    // The syncs under way end first: one that failed fails its file.
+    syncer_.wait();
     std::lock_guard<std::mutex> lock(mutex_);
     if (!finish_staged(error) || !rename_all(error)) {
         discard_locked();
@@ -1020,6 +1048,7 @@ bool OutputSet::write_through_all(std::string& error)
 
 void OutputSet::discard()
 {
+    syncer_.wait();
     std::lock_guard<std::mutex> lock(mutex_);
     discard_locked();
 }

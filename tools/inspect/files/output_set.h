@@ -82,6 +82,8 @@
 #include <utility>
 #include <vector>
 
+#include "files/background_sync.h"
+
 namespace zandrel_inspect {
 
 struct CleanupEntry;
@@ -127,6 +129,7 @@ private:
     bool flush_locked();
     bool put_locked(const char* data, size_t size);
     void write_behind_locked(size_t size);
+    void sync_behind_locked();
     void fail_locked(const std::string& reason);
     void release_held_locked();
     bool send_held_locked(int fd);
@@ -148,6 +151,9 @@ private:
     size_t written_ = 0;      // staged: bytes in the temporary file
     size_t written_back_ = 0; // staged: of those, handed to the disk
     bool synced_ = false;     // staged: on the disk, and nothing written since
+    BackgroundSync* syncer_ = nullptr; // staged: the set's, for the syncs as the file grows
+    size_t sync_asked_ = 0;            // staged: bytes written when the last was asked for
+    std::atomic<bool> syncing_{false}; // one at a time: a slow disk gets no queue of descriptors
     std::string error_;   // first failure, one line without the path
 };
 
@@ -286,6 +292,8 @@ private:
     std::set<Place> placing_; // those placed at once, while they are written
     std::vector<FileIdentity> replaced_;
     std::atomic<size_t> whole_files_{0};
+    // After the files: it is stopped, and every sync told, before they go.
+    BackgroundSync syncer_;
 };
 
 } // namespace zandrel_inspect
