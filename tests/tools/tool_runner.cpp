@@ -163,9 +163,15 @@ TempDir::~TempDir()
 
 std::vector<std::string> TempDir::contents() const
 {
+    // Also read while a tool writes into the folder (a test waiting for its
+    // first picture): the names are made relative without looking at the
+    // files, which may be renamed away in between, and an entry that goes
+    // while the folder is read ends the list instead of throwing.
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(path_))
-        names.push_back(std::filesystem::relative(entry.path(), path_).string());
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        names.push_back(it->path().lexically_relative(path_).string());
     return names;
 }
 
