@@ -15,7 +15,6 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 #include "first_of_image.h"
 #include "input/input_list.h"
@@ -50,12 +49,6 @@ constexpr size_t kMaxImageFileBytes = 16u << 20;
 // a window of 8 held 40 MB more at -j 15 and was no faster).
 constexpr size_t kWindowPerWorker = 24;
 constexpr size_t kWindowPerWorkerWithPictures = 2;
-
-// Joins a thread on every way out of the scope.
-struct JoinAtEnd {
-    std::thread& thread;
-    ~JoinAtEnd() { thread.join(); }
-};
 
 // Files passed over, and duplicates, named in one line each.
 constexpr size_t kSkippedShown = 5;
@@ -595,12 +588,9 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
     // The rows are all written: they reach the disk while the statistics
     // are worked out, instead of after them in the commit (the sync of 10^5
     // units' rows took as long as the statistics).
-    std::thread rows_to_disk([csv, jsonl] {
-        for (OutputFile* file : {csv, jsonl})
-            if (file != nullptr)
-                file->sync_to_disk();
-    });
-    const JoinAtEnd rows_synced{rows_to_disk};
+    for (OutputFile* file : {csv, jsonl})
+        if (file != nullptr)
+            file->sync_to_disk();
     // The lot's statistics on every CPU too, the summary's and the process
     // view's: they are the run's end, and no worker's.
     WorkerPool pool(static_cast<unsigned>(workers));

@@ -159,14 +159,9 @@ std::string OutputFile::failure()
 bool OutputFile::sync_to_disk()
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (kind_ != Kind::Staged || !flush_locked())
-        return error_.empty();
-    if (fsync(fd_) != 0) {
-        fail_locked("cannot write: " + errno_text());
-        return false;
-    }
-    synced_ = true;
-    return true;
+    if (kind_ == Kind::Staged && flush_locked() && syncer_ != nullptr)
+        sync_behind_locked();
+    return error_.empty();
 }
 
 bool OutputFile::flush_locked()
@@ -218,22 +213,29 @@ void OutputFile::write_behind_locked(size_t size)
 
 void OutputFile::sync_behind_locked()
 {
-    if (syncing_.exchange(true))
+    if (syncing_) {
+        sync_again_ = true;
         return;
+    }
     // A duplicate, so that the file may be closed (or fail) while it is
     // synced; a sync that fails fails the file as a failed write does.
     const int copy = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0) {
-        syncing_ = false;
+    if (copy < 0)
         return;
-    }
+    syncing_ = true;
     sync_asked_ = written_;
-    syncer_->sync(copy, [this](int error) {
-        if (error != 0) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            fail_locked("cannot write: " + std::string(std::strerror(error)));
-        }
+    const size_t asked = written_;
+    syncer_->sync(copy, [this, asked](int error) {
+        std::lock_guard<std::mutex> lock(mutex_);
         syncing_ = false;
+        if (error != 0)
+            fail_locked("cannot write: " + std::string(std::strerror(error)));
+        else if (written_ == asked)
+            synced_ = true; // nothing written since: the commit need not sync it again
+        if (sync_again_ && error_.empty()) {
+            sync_again_ = false;
+            sync_behind_locked();
+        }
     });
 }
 

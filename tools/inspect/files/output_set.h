@@ -112,11 +112,12 @@ public:
     // commit.
     std::string failure();
 
-    // Writes what waits and returns once the file's bytes are on the disk,
-    // so that the commit, which syncs the file again only if it was written
-    // since, has little left to wait for: a lot's rows go to the disk while
-    // its statistics are worked out. A failure sticks as a failed write's
-    // does. Standard output and devices get their bytes at the commit.
+    // Writes what waits and has the file synced now on the set's own
+    // thread, so that the commit, which waits for that sync and syncs the
+    // file again only if it was written since, has little left to wait for:
+    // a lot's rows go to the disk while its statistics are worked out. False
+    // once the file has failed; a failed sync sticks as a failed write does.
+    // Standard output and devices get their bytes at the commit.
     bool sync_to_disk();
 
     // The path as given to create() ("-" for standard output).
@@ -153,7 +154,10 @@ private:
     bool synced_ = false;     // staged: on the disk, and nothing written since
     BackgroundSync* syncer_ = nullptr; // staged: the set's, for the syncs as the file grows
     size_t sync_asked_ = 0;            // staged: bytes written when the last was asked for
-    std::atomic<bool> syncing_{false}; // one at a time: a slow disk gets no queue of descriptors
+    // One sync of the file at a time, so that a slow disk gets no queue of
+    // descriptors; one asked for meanwhile follows it.
+    bool syncing_ = false;
+    bool sync_again_ = false;
     std::string error_;   // first failure, one line without the path
 };
 
