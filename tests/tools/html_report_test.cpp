@@ -56,7 +56,15 @@ json open_in_chromium(const std::string& page, const std::string& screenshot, co
         out.append(buf, n);
     const int status = pipe != nullptr ? pclose(pipe) : -1;
     EXPECT_EQ(status, 0) << command;
-    return json::parse(out.empty() ? "{}" : out);
+    // An object whatever happened: a run that failed leaves the checks to
+    // fail on missing values instead of reading into nothing.
+    json result = json::parse(out, nullptr, false);
+    if (!result.is_object())
+        result = json::object();
+    if (result.contains("screenshotError"))
+        std::fprintf(stderr, "no screenshot %s: %s\n", screenshot.c_str(),
+                     result["screenshotError"].get<std::string>().c_str());
+    return result;
 }
 
 std::string screenshot_path(const char* name)
@@ -119,7 +127,7 @@ TEST(HtmlReport, TableSortsFiltersAndMarksFailingUnitsInChromium)
     const LotView lot = mixed_lot();
     write_text(dir.file("index.html"), index_page(lot, {inline_svg(svg, "p0-"), inline_svg(svg, "p1-")}, "A lot"));
 
-    const json r = open_in_chromium(dir.file("index.html"), screenshot_path("lot-report-mixed.png"), "wb_ratio1", "u4");
+    json r = open_in_chromium(dir.file("index.html"), screenshot_path("lot-report-mixed.png"), "wb_ratio1", "u4");
     EXPECT_EQ(r["consoleErrors"], json::array());
     EXPECT_EQ(r["requests"], json::array());
     ASSERT_EQ(r["rows"].size(), lot.units.size());
@@ -165,7 +173,7 @@ TEST(HtmlReport, ToolReportOpensOfflineWithItsPicturesInChromium)
                                   dir.file("short.bin")});
     EXPECT_EQ(run.status, 1) << run.err; // a unit could not be read
 
-    const json index = open_in_chromium(dir.file("report/index.html"), screenshot_path("lot-report.png"), "unit", "velta");
+    json index = open_in_chromium(dir.file("report/index.html"), screenshot_path("lot-report.png"), "unit", "velta");
     EXPECT_EQ(index["consoleErrors"], json::array());
     EXPECT_EQ(index["requests"], json::array());
     ASSERT_EQ(index["rows"].size(), 3u);
@@ -198,7 +206,7 @@ TEST(HtmlReport, ToolReportOpensOfflineWithItsPicturesInChromium)
 
     // The unit's page, in its units/NNN folder: four heatmaps of four
     // panels (17 x 13 meshes, 13 x 10 ratio and table) and the profile.
-    const json page = open_in_chromium(dir.file("report/units/000/velta.bin.html"), screenshot_path("unit-page.png"));
+    json page = open_in_chromium(dir.file("report/units/000/velta.bin.html"), screenshot_path("unit-page.png"));
     EXPECT_EQ(page["consoleErrors"], json::array());
     EXPECT_EQ(page["requests"], json::array());
     EXPECT_EQ(page["images"], json::array());

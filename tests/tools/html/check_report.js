@@ -40,8 +40,19 @@ async function main() {
     });
     await page.goto('file://' + page_path, { waitUntil: 'load' });
     // The whole page, unless it is a lot of thousands of rows.
+    // It is for people to look at: Chromium under load sometimes cannot
+    // capture one ("Unable to capture screenshot"), which says nothing of
+    // the page, so it is tried twice and a failure is told, not fatal.
     const height = await page.evaluate(() => document.documentElement.scrollHeight);
-    await page.screenshot({ path: screenshot, fullPage: height < 20000 });
+    for (let attempt = 0; attempt < 2; ++attempt) {
+      try {
+        await page.screenshot({ path: screenshot, fullPage: height < 20000 });
+        delete result.screenshotError;
+        break;
+      } catch (e) {
+        result.screenshotError = String(e);
+      }
+    }
 
     const first_cells = () => page.$$eval('#units tbody tr', (rows) =>
       rows.filter((r) => !r.hidden).map((r) => r.cells[0].textContent));
