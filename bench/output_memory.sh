@@ -10,6 +10,10 @@
 #
 #   bench/output_memory.sh [OLD_TOOL] [-- SIZES...]   (default: 2000 10000 20000 units; -j 4, 8, every CPU)
 #   OUTPUTS="--png" JOBS="4 15" bench/output_memory.sh ...   (only those)
+#   PRUNE=1 ...   the units' pictures are removed every 2 s as the run writes
+#                 them, so that a lot whose pictures do not fit the disk (a
+#                 --png of 10^5 units is some 110 GB) can be measured; the
+#                 "output bytes/unit" column is then meaningless
 #
 # Every lot is the same synthetic units (zandrel-make-lot), read from the
 # page cache.
@@ -39,7 +43,18 @@ measure() {
   --json) target=${out}/run/lot.json ;;
   esac
   tool=$([[ ${build} == old ]] && echo "${old_tool}" || echo "${new_tool}")
+  local pruner=
+  if [[ -n ${PRUNE:-} ]]; then
+    (while [[ ! -e ${out}/pruned ]]; do
+      find "${out}/run" -type f -name 'unit-*' -delete 2>/dev/null || true
+      sleep 2
+    done) &
+    pruner=$!
+  fi
   timed_run "$(lot "${n}")" --report none -j "${j}" "${output}" "${target}"
+  if [[ -n ${pruner} ]]; then
+    touch "${out}/pruned" && wait "${pruner}" && rm -f "${out}/pruned"
+  fi
   rm -rf "${out}/run"
   if [[ ${status} -ne 0 && ${status} -ne 3 ]]; then
     printf '%-4s %-7s %6d units  -j %-2d  exit status %d: %s\n' "${build}" "${output}" "${n}" "${j}" "${status}" \

@@ -156,6 +156,31 @@ TEST(InspectProcess, StepPlacedWithin50UnitsInTheOrderGiven)
     }
 }
 
+// A lot keeps its latest 4096 units' values in memory as it runs and the
+// earlier ones in a temporary file: a step after them is still placed
+// where it is, and every capability row is the lot's whole.
+TEST(InspectProcess, LotLargerThanTheValuesKeptInMemoryIsWholeInEveryStatistic)
+{
+    TempDir dir;
+    make_lot(dir, "lot", 5000, "--wb-step 4601,3");
+    const ToolRun run = run_tool({"--report", "none", "--csv", dir.file("lot.csv"), "--capability",
+                                  dir.file("capability.csv"), "--drift", dir.file("drift.csv"), "--files-from",
+                                  dir.file("lot.list")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto rows = csv_rows(dir.file("drift.csv"));
+    ASSERT_EQ(rows.size(), 4u) << text_file(dir.file("drift.csv"));
+    for (const auto& row : rows) {
+        EXPECT_EQ(row[2], "level");
+        EXPECT_NEAR(std::stod(row[3]), 4601, 50.0);
+    }
+    if (std::system((std::string(kPython) + " -c 'import scipy' 2> /dev/null").c_str()) != 0)
+        GTEST_SKIP() << kPython << " lacks scipy (Debian: python3-scipy)";
+    const std::string command = std::string(kPython) + " " + ZANDREL_PROCESS_CHECK + " " + dir.file("lot.csv") + " " +
+                                dir.file("capability.csv") + " - 1e-6 > " + dir.file("py.out") + " 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << text_file(dir.file("py.out"));
+    EXPECT_EQ(text_file(dir.file("py.out")).rfind("agree ", 0), 0u) << text_file(dir.file("py.out"));
+}
+
 TEST(InspectProcess, CapabilityAgreesWithPandasAndScipyFromTheToolsCsv)
 {
     if (std::system((std::string(kPython) + " -c 'import scipy' 2> /dev/null").c_str()) != 0)

@@ -92,7 +92,9 @@ TEST(LotUnits, EveryUnitReadsBackItsOwnAcrossBlocks)
 
 // The figures read from the process lot's table are the units' own; where
 // a row is not the unit's (a unit the table did not take, or other values)
-// the store keeps its own copy and no unit shows another's figures.
+// the store keeps its own copy and no unit shows another's figures. The
+// table may set rows aside while the lot runs (the process lot's go to a
+// temporary file) and have them back before the units are read.
 TEST(LotUnits, FiguresReadFromASharedTableAreTheUnitsOwn)
 {
     constexpr size_t kNone = ~size_t{0};
@@ -100,26 +102,37 @@ TEST(LotUnits, FiguresReadFromASharedTableAreTheUnitsOwn)
         const char* name;
         size_t wrong_row;  // a row of other values, or kNone
         size_t missing_at; // the table takes no unit from here on, or kNone
+        size_t set_aside;  // the table keeps this many rows at most while the lot runs, or kNone
     } kCases[] = {
-        {"every row the unit's", kNone, kNone},
-        {"a row of other values", 40, kNone},
-        {"the first row already other", 0, kNone},
-        {"the table stops taking units", kNone, 70},
+        {"every row the unit's", kNone, kNone, kNone},
+        {"a row of other values", 40, kNone, kNone},
+        {"the first row already other", 0, kNone, kNone},
+        {"the table stops taking units", kNone, 70, kNone},
+        {"rows set aside as the lot runs", kNone, kNone, 16},
+        {"rows set aside, then a row of other values", 40, kNone, 16},
     };
     const std::vector<LotFigure> figures = three_figures();
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        std::vector<double> table;
+        std::vector<double> table, aside;
+        size_t first_row = 0;
         table.reserve(100 * figures.size());
         LotUnits units;
-        units.read_figures_from(table, figures.size());
+        units.read_figures_from(table, figures.size(), &first_row);
         for (size_t i = 0; i < 100; ++i) {
             const UnitView u = kept_unit(i, 10);
+            if (c.set_aside != kNone && table.size() == c.set_aside * figures.size()) {
+                aside.insert(aside.end(), table.begin(), table.end());
+                table.clear();
+                first_row += c.set_aside;
+            }
             if (i < c.missing_at)
                 for (double v : u.figures)
                     table.push_back(i == c.wrong_row ? v + 0.5 : v);
             units.add(figures, u);
         }
+        table.insert(table.begin(), aside.begin(), aside.end());
+        first_row = 0;
         for (size_t i = 0; i < 100; ++i) {
             SCOPED_TRACE(i);
             expect_kept(units[i], kept_unit(i, 10), true);

@@ -485,6 +485,65 @@ TEST(OutputSet, WrittenFilesAreListedInTheOrderGiven)
     EXPECT_EQ(text_of(dir.file("p/q/4.png")), "4");
 }
 
+// A lot's workers write their units' pictures as they make them; the list
+// of files written keeps the order the reporting thread gives.
+TEST(OutputSet, FilesPutAheadOnSeveralThreadsAreListedInTheOrderGiven)
+{
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.file("old").c_str(), 0755), 0);
+    std::string error;
+    OutputSet outputs;
+    ASSERT_TRUE(outputs.make_folder(dir.file("p"), error)) << error;
+    constexpr int kThreads = 4, kEach = 50;
+    std::vector<OutputSet::PutAhead> ahead(kThreads * kEach);
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            // Each thread from its last file to its first.
+            for (int i = kEach - 1; i >= 0; --i) {
+                const int n = i * kThreads + t;
+                std::string reason;
+                if (!outputs.put_ahead(dir.file("p/" + std::to_string(n) + ".png"), std::to_string(n), ahead[n],
+                                       reason) ||
+                    !ahead[n].done)
+                    ++failures;
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    ASSERT_EQ(failures.load(), 0);
+    // Written already, and not yet listed.
+    EXPECT_EQ(text_of(dir.file("p/7.png")), "7");
+    EXPECT_EQ(outputs.written_paths(), std::vector<std::string>{});
+
+    // A name taken is refused; a file taken back frees its name.
+    OutputSet::PutAhead again;
+    EXPECT_FALSE(outputs.put_ahead(dir.file("p/3.png"), "x", again, error));
+    EXPECT_FALSE(again.done);
+    outputs.withdraw(ahead[3]);
+    EXPECT_NE(access(dir.file("p/3.png").c_str(), F_OK), 0);
+    ASSERT_TRUE(outputs.put_ahead(dir.file("p/3.png"), "3 again", ahead[3], error)) << error;
+    // A folder the set did not make: left to put() in its turn.
+    OutputSet::PutAhead elsewhere;
+    ASSERT_TRUE(outputs.put_ahead(dir.file("old/x.png"), "x", elsewhere, error)) << error;
+    EXPECT_FALSE(elsewhere.done);
+    EXPECT_NE(access(dir.file("old/x.png").c_str(), F_OK), 0);
+
+    std::vector<std::string> expected;
+    for (int n = 0; n < kThreads * kEach; ++n) {
+        outputs.list(ahead[n]);
+        expected.push_back(dir.file("p/" + std::to_string(n) + ".png"));
+    }
+    EXPECT_EQ(outputs.written_paths(), expected);
+    ASSERT_TRUE(outputs.commit(error)) << error;
+    EXPECT_EQ(text_of(dir.file("p/3.png")), "3 again");
+    EXPECT_EQ(text_of(dir.file("p/199.png")), "199");
+    const std::vector<std::string> all = dir.contents();
+    EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const std::string& f) { return f.rfind("p/", 0) == 0; }),
+              kThreads * kEach);
+}
+
 TEST(OutputSet, WritesFromSeveralThreadsLandWhole)
 {
     TempDir dir;

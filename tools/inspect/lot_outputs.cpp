@@ -68,7 +68,8 @@ void LotOutputs::begin(const Limits& limits, const LimitsInForce& in_force, std:
         namer_.reserve(*units);
     lot_ = lot_view_shape(limits);
     if (figures_of_units != nullptr)
-        lot_.units.read_figures_from(figures_of_units->values, figures_of_units->figures.size());
+        lot_.units.read_figures_from(figures_of_units->values, figures_of_units->figures.size(),
+                                     &figures_of_units->values_from);
     // The index alone reads the units' names, files, pages and reasons.
     lot_.units.keep_texts(o_->html_dir.has_value());
     if (units && (o_->html_dir || !formats_.empty()))
@@ -133,14 +134,42 @@ UnitMade LotOutputs::make(size_t index, const std::string& name, const UnitResul
         std::vector<LogLine>().swap(made.report->log);
         std::vector<std::string>().swap(made.report->warnings);
     } else {
+        // Each file written as soon as it is made: a worker holds one
+        // picture's bytes at a time.
         if (report != nullptr)
-            made.files = picture_bytes(name, *report, views_);
+            encode_drawings(unit_drawings(*report, views_), formats_, [&](EncodedPicture& e) {
+                made.files.push_back({picture_path(*o_, e.format, name + "-", e.suffix), std::move(e.bytes), e.error});
+                put_ahead(made);
+            });
         if (!view.page.empty())
             for (ReportFile& f : page_files(view, report, views_))
                 made.files.push_back(std::move(f));
+        put_ahead(made);
     }
     made.view = std::move(view);
     return made;
+}
+
+void LotOutputs::put_ahead(UnitMade& made) const
+{
+    // Written here, on the worker: the units done ahead of their turn then
+    // hold no picture's bytes (some 1 MB a unit), only the names to list.
+    const size_t first = made.ahead.size();
+    made.ahead.resize(made.files.size());
+    for (size_t i = first; i < made.files.size(); ++i) {
+        ReportFile& f = made.files[i];
+        // A failure is reported in its turn, by write().
+        if (!f.error.empty() || failure_.failed() || !outputs_->put_ahead(f.path, f.bytes, made.ahead[i], f.error))
+            continue;
+        if (made.ahead[i].done)
+            std::string().swap(f.bytes);
+    }
+}
+
+void LotOutputs::take_back(const UnitMade& made)
+{
+    for (const OutputSet::PutAhead& ahead : made.ahead)
+        outputs_->withdraw(ahead);
 }
 
 void LotOutputs::put(const ReportFile& file, CommitOrder order)
@@ -156,8 +185,14 @@ void LotOutputs::put(const ReportFile& file, CommitOrder order)
 
 void LotOutputs::write(UnitMade made)
 {
-    for (const ReportFile& f : made.files)
-        put(f);
+    for (size_t i = 0; i < made.files.size(); ++i) {
+        if (i < made.ahead.size() && made.ahead[i].done) {
+            if (!failure_.failed())
+                outputs_->list(made.ahead[i]);
+        } else {
+            put(made.files[i]);
+        }
+    }
     if (json_ != nullptr && written_ > 0)
         made.json.insert(0, ",");
     if (json_ != nullptr && !failure_.failed() && !json_->write(made.json))

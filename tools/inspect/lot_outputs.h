@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // The outputs a lot writes unit by unit beside its rows: the pictures
 // (--png, --svg), the report's unit pages (--html) and the JSON document
-// (--json). A unit's files are made on the worker that ran it (make()) and
-// written by the reporting thread in input order (write()); of a unit the
+// (--json). A unit's files are made and written on the worker that ran it
+// (make()), and listed, with the JSON, by the reporting thread in input
+// order (write()); of a unit the
 // lot keeps only its compact view for the index and the lot's pictures,
 // and its share of the ratio spread. finish() writes what needs the whole
 // lot: the lot's pictures, the index, the end of the JSON document.
@@ -33,6 +34,9 @@ namespace zandrel_inspect {
 // What a worker made of one unit.
 struct UnitMade {
     std::vector<ReportFile> files; // paths as written
+    // Beside each of files: put ahead by the worker (its bytes then freed),
+    // or left to write().
+    std::vector<OutputSet::PutAhead> ahead;
     std::string json;              // the unit's object, as the document holds it
     UnitView view;                 // compact
     std::optional<ModePlanes> ratio;  // a passing unit's, for the lot's spread
@@ -68,6 +72,8 @@ public:
     std::string name(const std::string& file);
     // From any thread: the unit's files, from unit.report.
     UnitMade make(size_t index, const std::string& name, const UnitResult& unit) const;
+    // Before a unit is made again: what its first making put ahead.
+    void take_back(const UnitMade& made);
     // In input order.
     void write(UnitMade made);
     // After the last unit; false with the path and reason of the first
@@ -79,6 +85,7 @@ private:
     std::vector<ReportFile> picture_bytes(const std::string& name, const UnitReport& report,
                                           const ViewSettings& views) const;
     std::vector<ReportFile> page_files(const UnitView& view, const UnitReport* report, const ViewSettings& views) const;
+    void put_ahead(UnitMade& made) const;
     void put(const ReportFile& file, CommitOrder order = CommitOrder::Content);
 
     const Options* o_ = nullptr;

@@ -523,8 +523,10 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
             if (const std::optional<std::string> first = first_of_image.earlier(u.image_sha256, u.file)) {
                 mark_duplicate(u, *first, o, run.in_force, run.process, duplicates);
                 // Rare: made again here, with the warning.
-                if (keep_units)
+                if (keep_units) {
+                    per_unit.take_back(judged.made);
                     judged.made = per_unit.make(index, judged.name, u);
+                }
             }
         }
         u.report.reset();
@@ -585,6 +587,8 @@ bool run_lot(const Options& o, const Plugin& plugin, const std::vector<uint8_t>*
         error = "no EEPROM image given (the folders and lists named hold none)";
         return false;
     }
+    if (!read_back_process_values(run.process, error))
+        return false;
     // The rows are all written: they reach the disk while the statistics
     // are worked out, instead of after them in the commit (the sync of 10^5
     // units' rows took as long as the statistics).

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "files/temporary_file.h"
 #include "input/input_list.h"
 #include "input/read_input.h"
 #include "process/capability.h"
@@ -211,6 +212,34 @@ void add_manifest_columns(const ProcessRun& run, const std::string& file, std::s
         jsonl.insert(jsonl.size() - 2, json_extra);
 }
 
+namespace {
+
+// A lot keeps this many units' values in memory while it runs; the
+// earlier ones are set aside in a temporary file.
+constexpr size_t kValueRowsKept = 4096;
+
+// Before a unit is added: a full block of rows goes to the file. A file
+// that cannot be made or written keeps the values in memory from then on.
+void set_values_aside(ProcessRun& run)
+{
+    ProcessLot& lot = run.lot;
+    const size_t per_row = lot.figures.size();
+    if (run.aside_failed || per_row == 0 || lot.values.size() < kValueRowsKept * per_row)
+        return;
+    if (run.values_aside == nullptr)
+        run.values_aside.reset(unnamed_temporary_file());
+    if (run.values_aside == nullptr ||
+        std::fwrite(lot.values.data(), sizeof(double), lot.values.size(), run.values_aside.get()) !=
+            lot.values.size()) {
+        run.aside_failed = true;
+        return;
+    }
+    lot.values_from += lot.values.size() / per_row;
+    lot.values.clear();
+}
+
+} // namespace
+
 void add_process_result(const Options& o, ProcessRun& run, const UnitResult& u)
 {
     if (!run.active)
@@ -234,6 +263,7 @@ void add_process_result(const Options& o, ProcessRun& run, const UnitResult& u)
     const ProcessVerdict verdict = u.verdict.status == UnitStatus::Pass   ? ProcessVerdict::Pass
                                    : u.verdict.status == UnitStatus::Fail ? ProcessVerdict::Fail
                                                                           : ProcessVerdict::Error;
+    set_values_aside(run);
     // A unit that could not be read has no maker: its own group in the yield.
     add_process_unit(run.lot, u.read ? kind_name(u.kind) : "unread", order, verdict, values, labels);
     run.files.push_back(u.file);
@@ -245,6 +275,34 @@ void reserve_process_run(ProcessRun& run, size_t units)
         return;
     reserve_process_units(run.lot, units);
     run.files.reserve(units);
+    // The values take a block of rows at a time (set_values_aside).
+    std::vector<double>().swap(run.lot.values);
+    run.lot.values.reserve(std::min(units, kValueRowsKept) * run.lot.figures.size());
+}
+
+bool read_back_process_values(ProcessRun& run, std::string& error)
+{
+    ProcessLot& lot = run.lot;
+    if (lot.values_from == 0)
+        return true;
+    const size_t aside = lot.values_from * lot.figures.size();
+    std::vector<double> whole;
+    whole.reserve(aside + lot.values.size());
+    whole.resize(aside);
+    std::FILE* f = run.values_aside.get();
+    errno = 0;
+    if (std::ferror(f) || std::fflush(f) != 0 || std::fseek(f, 0, SEEK_SET) != 0 ||
+        std::fread(whole.data(), sizeof(double), aside, f) != aside) {
+        error = std::string("the process view was not computed: its temporary file of the units' values could not be "
+                            "read back") +
+                (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string());
+        return false;
+    }
+    whole.insert(whole.end(), lot.values.begin(), lot.values.end());
+    lot.values.swap(whole);
+    lot.values_from = 0;
+    run.values_aside.reset();
+    return true;
 }
 
 void finish_process_run(const Options& o, const Limits& limits, ProcessRun& run, std::string& s,

@@ -6,6 +6,8 @@
 #ifndef ZANDREL_INSPECT_PROCESS_RUN_H
 #define ZANDREL_INSPECT_PROCESS_RUN_H
 
+#include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,7 +35,12 @@ struct ProcessRun {
     std::vector<double> manifest_order; // per manifest row, for --order COLUMN
     std::optional<ProcessLot> reference;
     ProcessLot lot;
-    TextList files; // per unit, to say where a change starts
+    // The rows of lot.values set aside while the lot runs, those of the
+    // units before lot.values_from (some 300 bytes a unit, the largest
+    // share of what a lot keeps per unit); read back after the last unit.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> values_aside{nullptr, &std::fclose};
+    bool aside_failed = false; // kept in memory from then on
+    TextList files;            // per unit, to say where a change starts
     size_t not_in_manifest = 0;
     // The results, for the files, the summary, the pictures and the report.
     std::vector<CapabilityRow> capability_rows;
@@ -58,6 +65,9 @@ void add_manifest_columns(const ProcessRun& run, const std::string& file, std::s
 void add_process_result(const Options& o, ProcessRun& run, const UnitResult& unit);
 // Room for a lot of this many units, known before the first.
 void reserve_process_run(ProcessRun& run, size_t units);
+// After the last unit: the lot's values whole again, before any statistic
+// or picture reads them. False with the reason when they cannot be.
+bool read_back_process_values(ProcessRun& run, std::string& error);
 
 // The files, and the summary's lines (appended to `summary`).
 void finish_process_run(const Options& o, const Limits& limits, ProcessRun& run, std::string& summary,

@@ -710,6 +710,63 @@ OutputFile* OutputSet::create(const std::string& path, std::string& error, Commi
 
 bool OutputSet::put(const std::string& path, const void* data, size_t size, std::string& error, CommitOrder order)
 {
+    return put_whole(path, data, size, error, order, nullptr);
+}
+
+bool OutputSet::put_ahead(const std::string& path, const std::string& bytes, PutAhead& ahead, std::string& error)
+{
+    ahead = PutAhead{};
+    if (path.empty())
+        return true; // put() refuses it in its turn
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const size_t folder = folder_for(folder_key_of(path), false, error);
+        if (folder == kNone)
+            return false;
+        // Only a file that goes into place at once is listed apart from
+        // its writing; any other waits for the commit among the set's
+        // entries, in the order they were put.
+        if (!folders_[folder].created)
+            return true;
+    }
+    return put_whole(path, bytes.data(), bytes.size(), error, CommitOrder::Content, &ahead);
+}
+
+void OutputSet::list(const PutAhead& ahead)
+{
+    if (!ahead.done || ahead.waits)
+        return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    placed_.add(ahead.folder, ahead.name);
+}
+
+void OutputSet::withdraw(const PutAhead& ahead)
+{
+    if (!ahead.done)
+        return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    const Folder& f = folders_[ahead.folder];
+    const int dir = folders_[f.root].fd;
+    if (!ahead.waits) {
+        // The folder is this set's own, and nothing else is in it.
+        unlinkat(dir, below(f, ahead.name).c_str(), 0);
+        return;
+    }
+    for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry)
+        if (entry->state == Entry::State::Waiting && entry->stream == nullptr && entry->folder == ahead.folder &&
+            entry->name == ahead.name) {
+            unlinkat(dir, entry->temp.c_str(), 0);
+            release_cleanup(entry->cleanup);
+            entry->cleanup = nullptr;
+            entry->state = Entry::State::Failed;
+            taken_.erase(Place{f.dev, f.ino, ahead.name});
+            return;
+        }
+}
+
+bool OutputSet::put_whole(const std::string& path, const void* data, size_t size, std::string& error,
+                          CommitOrder order, PutAhead* ahead)
+{
     Claim claim;
     Entry* entry = nullptr; // none while the file is to go into place at once
     mode_t mode = 0;
@@ -762,7 +819,13 @@ bool OutputSet::put(const std::string& path, const void* data, size_t size, std:
             // In place; the folder's own entry removes it on a signal, and
             // the file itself refuses a second one of its name.
             release_cleanup(cleanup);
-            placed_.add(claim.folder, claim.name);
+            if (ahead != nullptr) {
+                ahead->done = true;
+                ahead->folder = claim.folder;
+                ahead->name = claim.name;
+            } else {
+                placed_.add(claim.folder, claim.name);
+            }
             ++folders_[claim.folder].placed;
             return true;
         }
@@ -792,13 +855,24 @@ bool OutputSet::put(const std::string& path, const void* data, size_t size, std:
             unlinkat(dir, temp.c_str(), 0);
             release_cleanup(cleanup);
         }
-        if (entry != nullptr)
+        if (entry != nullptr) {
+            std::lock_guard<std::mutex> lock(mutex_);
             entry->state = Entry::State::Failed;
+        }
         return false;
     }
+    // Under the lock: files put ahead come from several threads.
+    std::lock_guard<std::mutex> lock(mutex_);
     entry->temp = temp;
     entry->cleanup = cleanup;
     entry->state = Entry::State::Waiting;
+    if (ahead != nullptr) {
+        // Listed among the entries, where it was put.
+        ahead->done = true;
+        ahead->waits = true;
+        ahead->folder = claim.folder;
+        ahead->name = claim.name;
+    }
     return true;
 }
 

@@ -182,6 +182,24 @@ public:
         return put(path, bytes.data(), bytes.size(), error, order);
     }
 
+    // A whole file written ahead of its turn, from any thread, so that its
+    // bytes need not wait in memory for it: into a folder this set created
+    // it goes into place at once (done), and list() then lists it in the
+    // turn the caller gives, so that the list of files written does not
+    // depend on which thread came first. Any other file is left to put()
+    // in its turn (done stays false, nothing is written). False with the
+    // reason when the file could not be written.
+    struct PutAhead {
+        bool done = false;
+        bool waits = false; // on a file system that cannot refuse to replace: listed as put
+        size_t folder = 0;
+        std::string name;
+    };
+    bool put_ahead(const std::string& path, const std::string& bytes, PutAhead& ahead, std::string& error);
+    void list(const PutAhead& ahead);
+    // Takes back a file put ahead and not yet listed, for one made again.
+    void withdraw(const PutAhead& ahead);
+
     // Makes sure `path` is a folder this user can write in, creating it and
     // its parents when missing, and locks it for the life of the set.
     bool make_folder(const std::string& path, std::string& error);
@@ -267,6 +285,8 @@ private:
         size_t count_ = 0;
     };
 
+    bool put_whole(const std::string& path, const void* data, size_t size, std::string& error, CommitOrder order,
+                   PutAhead* ahead);
     size_t folder_for(const std::string& key, bool named_by_caller, std::string& error);
     size_t open_root(const std::string& key, int fd, std::string& error);
     bool made_by_this_set(dev_t dev, ino_t ino) const;

@@ -123,10 +123,12 @@ public:
     const LabelMask& get(const std::string& text, double size, bool bold);
 
 private:
-    // A lot's values and ticks are a thousand or two distinct labels; a
-    // mask with its cairo surface is some 8 kB, so a thread keeps 8 MB at
-    // most.
-    static constexpr size_t kMaxLabels = 1024;
+    // What repeats from picture to picture is the ticks and the short
+    // texts, a few hundred labels; a mesh's values differ from unit to
+    // unit. A mask with its cairo surface is some 1-8 kB, so a thread keeps
+    // 2 MB at most: 1024 labels held 12 MB more at -j 15 for no measurable
+    // gain in speed.
+    static constexpr size_t kMaxLabels = 256;
     void clear()
     {
         for (auto& entry : labels_)

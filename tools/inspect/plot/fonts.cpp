@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include FT_FREETYPE_H
 
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -66,6 +67,36 @@ const FontFiles& font_files()
     return files;
 }
 
+// The file's bytes, read once for every thread's face: a face opened on
+// the file maps it again for each thread, and every mapping counts its
+// pages in the process's memory (some 0.5 MB a face and thread). Never
+// freed: faces cairo may still hold in its caches read them. Null when
+// the file cannot be read (the face is then opened on the file).
+const std::vector<unsigned char>* font_bytes(const FontFile& file)
+{
+    static std::mutex mutex;
+    static std::vector<unsigned char>* read[2] = {nullptr, nullptr};
+    static bool tried[2] = {false, false};
+    const int slot = &file == &font_files().style[0] ? 0 : 1;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!tried[slot]) {
+        tried[slot] = true;
+        if (FILE* f = std::fopen(file.path.c_str(), "rb")) {
+            auto* bytes = new std::vector<unsigned char>;
+            unsigned char buffer[64 * 1024];
+            size_t n;
+            while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+                bytes->insert(bytes->end(), buffer, buffer + n);
+            if (std::ferror(f) || bytes->empty())
+                delete bytes;
+            else
+                read[slot] = bytes;
+            std::fclose(f);
+        }
+    }
+    return read[slot];
+}
+
 // One thread's faces. Sets are never freed: a thread that ends hands its
 // set back for the next one, so no face cairo may still hold in its caches
 // goes away, and the number of sets stays the number of threads that drew
@@ -75,9 +106,17 @@ struct FontSet {
     cairo_font_face_t* face[2] = {nullptr, nullptr};
 };
 
+// At most this many sets: the threads beyond share theirs (cairo locks a
+// face shared by threads). With a set per thread, -j 64 drew, but at
+// -j 100 every thread soon stopped for good on one lock of cairo's, which
+// keeps the scaled fonts of every face in one map of 256 unused ones.
+constexpr size_t kMaxFontSets = 32;
+
 std::mutex pool_mutex;
-// Reached from a global so that leak checkers see the sets as kept.
+// Reached from globals so that leak checkers see the sets as kept.
 std::vector<FontSet*>* idle_sets = new std::vector<FontSet*>;
+std::vector<FontSet*>* every_set = new std::vector<FontSet*>;
+size_t next_shared = 0;
 
 FontSet* new_font_set()
 {
@@ -91,7 +130,13 @@ FontSet* new_font_set()
     }
     for (int bold = 0; bold < 2; ++bold) {
         FT_Face face = nullptr;
-        if (FT_New_Face(set->library, files.style[bold].path.c_str(), files.style[bold].index, &face) != 0)
+        const FontFile& file = files.style[bold];
+        const std::vector<unsigned char>* bytes = font_bytes(file);
+        const FT_Error failed =
+            bytes != nullptr ? FT_New_Memory_Face(set->library, bytes->data(), static_cast<FT_Long>(bytes->size()),
+                                                  file.index, &face)
+                             : FT_New_Face(set->library, file.path.c_str(), file.index, &face);
+        if (failed != 0)
             return set; // the missing style falls back to cairo's lookup
         set->face[bold] = cairo_ft_font_face_create_for_ft_face(face, 0);
     }
@@ -101,9 +146,10 @@ FontSet* new_font_set()
 struct Lease {
     FontSet* set = nullptr;
     bool tried = false;
+    bool shared = false; // one of every_set lent to several threads: never idle
     ~Lease()
     {
-        if (set == nullptr)
+        if (set == nullptr || shared)
             return;
         std::lock_guard<std::mutex> lock(pool_mutex);
         idle_sets->push_back(set);
@@ -117,15 +163,16 @@ cairo_font_face_t* thread_font_face(bool bold)
     thread_local Lease lease;
     if (!lease.tried) {
         lease.tried = true;
-        {
-            std::lock_guard<std::mutex> lock(pool_mutex);
-            if (!idle_sets->empty()) {
-                lease.set = idle_sets->back();
-                idle_sets->pop_back();
-            }
+        std::lock_guard<std::mutex> lock(pool_mutex);
+        if (!idle_sets->empty()) {
+            lease.set = idle_sets->back();
+            idle_sets->pop_back();
+        } else if (every_set->size() >= kMaxFontSets) {
+            lease.set = (*every_set)[next_shared++ % every_set->size()];
+            lease.shared = true;
+        } else if ((lease.set = new_font_set()) != nullptr) {
+            every_set->push_back(lease.set);
         }
-        if (lease.set == nullptr)
-            lease.set = new_font_set();
     }
     return lease.set != nullptr ? lease.set->face[bold ? 1 : 0] : nullptr;
 }

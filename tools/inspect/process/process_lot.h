@@ -34,11 +34,16 @@ struct ProcessLot {
     std::vector<uint16_t> maker_of;   // per unit
     std::vector<double> order;        // per unit; NaN: no key, after every keyed unit
     std::vector<ProcessVerdict> verdict;
-    std::vector<double> values;       // unit-major: values[unit * figures.size() + figure]; NaN: none
+    // Unit-major: values[(unit - values_from) * figures.size() + figure];
+    // NaN: none. While the lot runs the run may set the rows of the units
+    // before values_from aside; every statistic reads a lot whose
+    // values_from is 0.
+    std::vector<double> values;
+    size_t values_from = 0;
     std::vector<GroupColumn> groups;
 
     size_t units() const { return maker_of.size(); }
-    double value(size_t unit, size_t figure) const { return values[unit * figures.size() + figure]; }
+    double value(size_t unit, size_t figure) const { return values[(unit - values_from) * figures.size() + figure]; }
 };
 
 // A lot with these figures and grouping columns and no unit yet.

@@ -2,6 +2,7 @@
 #include "report/lot_units.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "report/lot_table.h"
@@ -35,8 +36,10 @@ void LotUnits::shape(const std::vector<LotFigure>& figures)
     for (size_t f = 0; f < figures.size(); ++f)
         if (shown_by_lot(figures[f]))
             column_[f] = static_cast<int32_t>(columns_++);
-    if (shared_ != nullptr && stride_ != figures.size())
+    if (shared_ != nullptr && stride_ != figures.size()) {
         shared_ = nullptr;
+        own_from_ = 0;
+    }
     every_column_.resize(figures.size());
     for (size_t f = 0; f < figures.size(); ++f)
         every_column_[f] = static_cast<int32_t>(f);
@@ -52,19 +55,22 @@ void LotUnits::reserve(size_t units)
         values_.reserve(units * columns_);
 }
 
-void LotUnits::read_figures_from(const std::vector<double>& values, size_t stride)
+void LotUnits::read_figures_from(const std::vector<double>& values, size_t stride, const size_t* first_row)
 {
     if (shaped_)
         return;
     shared_ = &values;
+    first_row_ = first_row;
     stride_ = stride;
+    own_from_ = SIZE_MAX;
 }
 
 bool LotUnits::shared_row_is(size_t unit, const UnitView& view) const
 {
-    if (shared_->size() < (unit + 1) * stride_)
+    const size_t first = first_shared_row();
+    if (unit < first || shared_->size() < (unit - first + 1) * stride_)
         return false;
-    const double* row = shared_->data() + unit * stride_;
+    const double* row = shared_->data() + (unit - first) * stride_;
     for (size_t f = 0; f < stride_; ++f) {
         const double v = f < view.figures.size() ? view.figures[f] : NAN;
         // Alike to the bit, but any NaN for a figure that is none.
@@ -72,16 +78,6 @@ bool LotUnits::shared_row_is(size_t unit, const UnitView& view) const
             return false;
     }
     return true;
-}
-
-void LotUnits::keep_own_figures()
-{
-    values_.reserve(std::max(reserved_, records_.size()) * columns_);
-    for (size_t u = 0; u < records_.size(); ++u)
-        for (size_t f = 0; f < column_.size(); ++f)
-            if (column_[f] >= 0)
-                values_.push_back((*shared_)[u * stride_ + f]);
-    shared_ = nullptr;
 }
 
 void LotUnits::add(const std::vector<LotFigure>& figures, const UnitView& unit)
@@ -95,10 +91,15 @@ void LotUnits::add(const std::vector<LotFigure>& figures, const UnitView& unit)
         const std::string why = failing_text(unit.verdict);
         record.texts = texts_.append({unit.file, unit.name, unit.page, why});
     }
-    if (shared_ != nullptr && !shared_row_is(records_.size(), unit))
-        keep_own_figures();
+    const bool sharing = shared_ != nullptr && own_from_ == SIZE_MAX;
+    if (sharing && !shared_row_is(records_.size(), unit)) {
+        // The units so far keep their shared rows; this one and every
+        // later one its own.
+        own_from_ = records_.size();
+        values_.reserve((std::max(reserved_, own_from_ + 1) - own_from_) * columns_);
+    }
     records_.push_back(record);
-    if (shared_ != nullptr)
+    if (shared_ != nullptr && own_from_ == SIZE_MAX)
         return;
     for (size_t f = 0; f < column_.size(); ++f)
         if (column_[f] >= 0)
@@ -117,13 +118,15 @@ LotUnit LotUnits::operator[](size_t i) const
         u.page = texts_.text(record.texts, 2);
         u.why = texts_.text(record.texts, 3);
     }
-    if (shared_ != nullptr) {
-        // A table emptied since would leave the unit no figures, not
-        // another unit's.
-        u.values = shared_->size() >= (i + 1) * stride_ ? shared_->data() + i * stride_ : nullptr;
+    if (shared_ != nullptr && i < own_from_) {
+        // A table emptied since, or not yet whole again, would leave the
+        // unit no figures, not another unit's.
+        const size_t first = first_shared_row();
+        u.values = i >= first && shared_->size() >= (i - first + 1) * stride_ ? shared_->data() + (i - first) * stride_
+                                                                               : nullptr;
         u.column = every_column_.data();
     } else {
-        u.values = values_.data() + i * columns_;
+        u.values = values_.data() + (i - (shared_ != nullptr ? own_from_ : 0)) * columns_;
         u.column = column_.data();
     }
     u.figures = column_.size();

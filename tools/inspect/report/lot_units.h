@@ -64,9 +64,11 @@ public:
     // Before the first unit: the units' figures are the rows of `values`,
     // `stride` a unit in the order of the lot's figures, which another part
     // of the run fills with each unit before it is added here. A unit whose
-    // row is not its figures ends the sharing: the store copies what it
-    // read so far and keeps its own from then on.
-    void read_figures_from(const std::vector<double>& values, size_t stride);
+    // row is not its figures ends the sharing: the store keeps its own from
+    // that unit on. With `first_row`, the table may hold only the rows from
+    // unit *first_row on while units are added (the others kept elsewhere),
+    // and holds every row again, *first_row 0, before the units are read.
+    void read_figures_from(const std::vector<double>& values, size_t stride, const size_t* first_row = nullptr);
 
     size_t size() const { return records_.size(); }
     bool empty() const { return records_.empty(); }
@@ -80,7 +82,7 @@ private:
     };
     void shape(const std::vector<LotFigure>& figures);
     bool shared_row_is(size_t unit, const UnitView& view) const;
-    void keep_own_figures();
+    size_t first_shared_row() const { return first_row_ != nullptr ? *first_row_ : 0; }
 
     bool keep_texts_ = true;
     bool shaped_ = false;
@@ -88,9 +90,11 @@ private:
     std::vector<int32_t> column_; // per figure of the lot: its column, or -1
     size_t columns_ = 0;
     std::vector<Record> records_;
-    std::vector<double> values_; // unit-major, columns_ a unit
+    std::vector<double> values_; // unit-major, columns_ a unit, from unit own_from_ on
     const std::vector<double>* shared_ = nullptr;
+    const size_t* first_row_ = nullptr;
     size_t stride_ = 0;
+    size_t own_from_ = 0; // with shared_: the first unit whose figures are values_'s (SIZE_MAX: none)
     std::vector<int32_t> every_column_; // 0, 1, 2 ...: the shared rows hold every figure
     std::vector<std::string> makers_;
     TextBlocks texts_;

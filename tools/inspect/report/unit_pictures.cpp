@@ -198,16 +198,22 @@ std::vector<UnitDrawing> unit_drawings(const UnitReport& u, const ViewSettings& 
     return drawings;
 }
 
-std::vector<EncodedPicture> encode_drawings(const std::vector<UnitDrawing>& drawings,
-                                            const std::vector<zandrel_plot::PictureFormat>& formats)
+void encode_drawings(const std::vector<UnitDrawing>& drawings, const std::vector<zandrel_plot::PictureFormat>& formats,
+                     const std::function<void(EncodedPicture&)>& take)
 {
-    std::vector<EncodedPicture> encoded;
     for (zandrel_plot::PictureFormat format : formats)
         for (const UnitDrawing& d : drawings) {
             EncodedPicture e{d.view, d.suffix, format, d.drawing.width, d.drawing.height, {}, {}};
             zandrel_plot::encode_drawing(d.drawing, format, e.bytes, e.error);
-            encoded.push_back(std::move(e));
+            take(e);
         }
+}
+
+std::vector<EncodedPicture> encode_drawings(const std::vector<UnitDrawing>& drawings,
+                                            const std::vector<zandrel_plot::PictureFormat>& formats)
+{
+    std::vector<EncodedPicture> encoded;
+    encode_drawings(drawings, formats, [&encoded](EncodedPicture& e) { encoded.push_back(std::move(e)); });
     return encoded;
 }
 

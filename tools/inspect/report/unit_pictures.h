@@ -15,6 +15,7 @@
 #define ZANDREL_INSPECT_REPORT_UNIT_PICTURES_H
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -98,6 +99,10 @@ struct EncodedPicture {
 // Every drawing in every format, formats outermost.
 std::vector<EncodedPicture> encode_drawings(const std::vector<UnitDrawing>& drawings,
                                             const std::vector<zandrel_plot::PictureFormat>& formats);
+// The same, each handed to `take` as soon as it is encoded, so that a
+// caller that writes it at once holds one picture's bytes at a time.
+void encode_drawings(const std::vector<UnitDrawing>& drawings, const std::vector<zandrel_plot::PictureFormat>& formats,
+                     const std::function<void(EncodedPicture&)>& take);
 
 // The image's file name without folder and extension; "unit" when empty.
 std::string file_stem(const std::string& path);
