@@ -4,7 +4,6 @@
 #ifndef ZANDREL_INSPECT_FIRST_OF_IMAGE_H
 #define ZANDREL_INSPECT_FIRST_OF_IMAGE_H
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "text/index_table.h"
 #include "text/text_blocks.h"
 
 namespace zandrel_inspect {
@@ -27,25 +27,21 @@ public:
     void reserve(size_t units)
     {
         first_.reserve(units);
-        size_t slots = std::max<size_t>(1024, slots_.size());
-        while (slots < 2 * units)
-            slots *= 2;
-        if (slots > slots_.size())
-            rehash(slots);
+        names_.reserve(units);
+        index_.reserve(units);
     }
     // The file of an earlier unit with this image, or nothing: this unit
     // is then the first.
     std::optional<std::string> earlier(const std::string& sha256_hex, const std::string& file)
     {
-        if (2 * (first_.size() + 1) > slots_.size())
-            rehash(std::max<size_t>(1024, 2 * slots_.size()));
         const Digest digest = digest_of(sha256_hex);
-        size_t slot = empty_slot_or_match(digest);
-        if (slots_[slot] != 0)
-            return names_[slots_[slot] - 1];
+        // The digest is a hash already.
+        if (const std::optional<uint32_t> at =
+                index_.find_or_add(static_cast<uint32_t>(digest.words[0]), static_cast<uint32_t>(first_.size()),
+                                   [&](uint32_t k) { return first_[k] == digest; }))
+            return names_[*at];
         first_.push_back(digest);
         names_.push_back(file);
-        slots_[slot] = static_cast<uint32_t>(first_.size());
         return std::nullopt;
     }
 
@@ -63,26 +59,9 @@ private:
         }
         return d;
     }
-    // The slot that holds this digest, or the empty one where it goes: the
-    // digest is a hash already, and the table is never more than half full.
-    size_t empty_slot_or_match(const Digest& digest) const
-    {
-        const size_t mask = slots_.size() - 1;
-        size_t slot = static_cast<size_t>(digest.words[0]) & mask;
-        while (slots_[slot] != 0 && !(first_[slots_[slot] - 1] == digest))
-            slot = (slot + 1) & mask;
-        return slot;
-    }
-    void rehash(size_t slots)
-    {
-        slots_.assign(slots, 0);
-        for (size_t k = 0; k < first_.size(); ++k)
-            slots_[empty_slot_or_match(first_[k])] = static_cast<uint32_t>(k + 1);
-    }
-    // Open addressing: 1 + the index into first_, 0 for an empty slot.
-    std::vector<uint32_t> slots_;
-    std::vector<Digest> first_; // and names_, the same index: its file's name
+    std::vector<Digest> first_; // and names_, the same position: its file's name
     TextList names_;
+    IndexTable index_;
 };
 
 } // namespace zandrel_inspect

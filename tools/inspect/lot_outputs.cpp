@@ -92,13 +92,12 @@ std::vector<PictureInfo> LotOutputs::picture_files(const std::string& name, cons
     return info;
 }
 
-std::vector<ReportFile> LotOutputs::picture_bytes(const std::string& name, const UnitReport& report,
-                                                  const ViewSettings& views) const
+void LotOutputs::encode_pictures(const std::string& name, const UnitReport& report, const ViewSettings& views,
+                                 const std::function<void(ReportFile&&)>& take) const
 {
-    std::vector<ReportFile> files;
-    for (EncodedPicture& e : encode_drawings(unit_drawings(report, views), formats_))
-        files.push_back({picture_path(*o_, e.format, name + "-", e.suffix), std::move(e.bytes), e.error});
-    return files;
+    encode_drawings(unit_drawings(report, views), formats_, [&](EncodedPicture& e) {
+        take({picture_path(*o_, e.format, name + "-", e.suffix), std::move(e.bytes), e.error});
+    });
 }
 
 std::vector<ReportFile> LotOutputs::page_files(const UnitView& view, const UnitReport* report,
@@ -137,8 +136,8 @@ UnitMade LotOutputs::make(size_t index, const std::string& name, const UnitResul
         // Each file written as soon as it is made: a worker holds one
         // picture's bytes at a time.
         if (report != nullptr)
-            encode_drawings(unit_drawings(*report, views_), formats_, [&](EncodedPicture& e) {
-                made.files.push_back({picture_path(*o_, e.format, name + "-", e.suffix), std::move(e.bytes), e.error});
+            encode_pictures(name, *report, views_, [&](ReportFile&& f) {
+                made.files.push_back(std::move(f));
                 put_ahead(made);
             });
         if (!view.page.empty())
@@ -229,7 +228,8 @@ bool LotOutputs::finish(const LotSummary& summary, const LotExtras& extras, std:
                 const UnitReport& report = deferred_[first + k];
                 const UnitView& view = deferred_views_[first + k];
                 if (!formats_.empty())
-                    files[k] = picture_bytes(view.name, report, views);
+                    encode_pictures(view.name, report, views,
+                                    [&files, k](ReportFile&& f) { files[k].push_back(std::move(f)); });
                 if (!view.page.empty())
                     for (ReportFile& f : page_files(view, &report, views))
                         files[k].push_back(std::move(f));

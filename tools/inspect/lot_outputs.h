@@ -14,6 +14,7 @@
 #ifndef ZANDREL_INSPECT_LOT_OUTPUTS_H
 #define ZANDREL_INSPECT_LOT_OUTPUTS_H
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -82,8 +83,9 @@ public:
 
 private:
     std::vector<PictureInfo> picture_files(const std::string& name, const std::vector<UnitDrawing>& drawings) const;
-    std::vector<ReportFile> picture_bytes(const std::string& name, const UnitReport& report,
-                                          const ViewSettings& views) const;
+    // The unit's pictures, each handed to `take` as soon as it is encoded.
+    void encode_pictures(const std::string& name, const UnitReport& report, const ViewSettings& views,
+                         const std::function<void(ReportFile&&)>& take) const;
     std::vector<ReportFile> page_files(const UnitView& view, const UnitReport* report, const ViewSettings& views) const;
     void put_ahead(UnitMade& made) const;
     void put(const ReportFile& file, CommitOrder order = CommitOrder::Content);

@@ -273,11 +273,9 @@ void reserve_process_run(ProcessRun& run, size_t units)
 {
     if (!run.active)
         return;
-    reserve_process_units(run.lot, units);
-    run.files.reserve(units);
     // The values take a block of rows at a time (set_values_aside).
-    std::vector<double>().swap(run.lot.values);
-    run.lot.values.reserve(std::min(units, kValueRowsKept) * run.lot.figures.size());
+    reserve_process_units(run.lot, units, std::min(units, kValueRowsKept));
+    run.files.reserve(units);
 }
 
 bool read_back_process_values(ProcessRun& run, std::string& error)

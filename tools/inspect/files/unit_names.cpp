@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string_view>
 
 #include "text/message_text.h"
 
@@ -46,38 +47,17 @@ std::string file_name_part(const std::string& text, size_t max_bytes)
 
 void UnitNamer::reserve(size_t names)
 {
-    size_t slots = 16;
-    while (slots < 2 * names)
-        slots *= 2;
-    if (slots > slots_.size())
-        rehash(slots);
-}
-
-void UnitNamer::rehash(size_t slots)
-{
-    std::vector<Slot> old(slots, Slot());
-    old.swap(slots_);
-    for (const Slot& s : old)
-        if (s.at.block != ~0u) {
-            size_t k = s.hash & (slots_.size() - 1);
-            while (slots_[k].at.block != ~0u)
-                k = (k + 1) & (slots_.size() - 1);
-            slots_[k] = s;
-        }
+    names_.reserve(names);
+    index_.reserve(names);
 }
 
 bool UnitNamer::insert(const std::string& name)
 {
-    if (2 * (used_ + 1) > slots_.size())
-        rehash(std::max<size_t>(16, 2 * slots_.size()));
     const uint32_t hash = static_cast<uint32_t>(std::hash<std::string_view>()(name));
-    size_t k = hash & (slots_.size() - 1);
-    for (; slots_[k].at.block != ~0u; k = (k + 1) & (slots_.size() - 1))
-        if (slots_[k].hash == hash && names_.text(slots_[k].at, 0) == name)
-            return false;
-    slots_[k].hash = hash;
-    slots_[k].at = names_.append({name});
-    ++used_;
+    if (index_.find_or_add(hash, static_cast<uint32_t>(names_.size()),
+                           [&](uint32_t k) { return names_.view(k) == name; }))
+        return false;
+    names_.push_back(name);
     return true;
 }
 

@@ -17,19 +17,18 @@
 #define ZANDREL_INSPECT_FILES_UNIT_NAMES_H
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "text/index_table.h"
 #include "text/text_blocks.h"
 
 namespace zandrel_inspect {
 
 // Names one input after another. The names given are kept for a whole lot
-// in blocks of text and a table of their places, which grows by doubling
-// unless reserved: no allocation per name, so that naming on any thread
-// leaves no small allocation behind on its heap.
+// in blocks of text and an index of them, which grows by doubling unless
+// reserved: no allocation per name, so that naming on any thread leaves no
+// small allocation behind on its heap.
 class UnitNamer {
 public:
     explicit UnitNamer(size_t max_bytes) : max_bytes_(max_bytes) {}
@@ -38,19 +37,12 @@ public:
     std::string name(const std::string& input);
 
 private:
-    // A name given: where its text is, and its hash; block ~0u when free.
-    struct Slot {
-        uint32_t hash = 0;
-        TextBlocks::Place at{~0u, 0};
-    };
     // False when the name was given before.
     bool insert(const std::string& name);
-    void rehash(size_t slots);
 
     size_t max_bytes_;
-    std::vector<Slot> slots_; // open addressing, a power of two, at most half full
-    size_t used_ = 0;
-    TextBlocks names_;
+    TextList names_;
+    IndexTable index_;
 };
 
 std::vector<std::string> unit_file_names(const std::vector<std::string>& inputs, size_t max_bytes);

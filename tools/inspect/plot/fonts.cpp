@@ -7,7 +7,8 @@
 #include <unistd.h>
 #include FT_FREETYPE_H
 
-#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -19,7 +20,24 @@ namespace {
 struct FontFile {
     std::string path;
     int index = 0;
+    // The file's bytes, read once for every thread's face: a face opened
+    // on the file maps it again for each thread, and every mapping counts
+    // its pages in the process's memory (some 0.5 MB a face and thread).
+    // Never freed: faces cairo may still hold in its caches read them. Null
+    // when the file cannot be read (the faces are then opened on the file).
+    const std::string* bytes = nullptr;
 };
+
+const std::string* whole_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    auto* bytes = new std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad() || bytes->empty()) {
+        delete bytes;
+        return nullptr;
+    }
+    return bytes;
+}
 
 // The files fontconfig picks for the family, regular and bold.
 struct FontFiles {
@@ -32,69 +50,47 @@ struct FontFiles {
 const char* const kPackagedFiles[2] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
                                        "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"};
 
+void find_font_files(FontFiles& files)
+{
+    if (access(kPackagedFiles[0], R_OK) == 0 && access(kPackagedFiles[1], R_OK) == 0) {
+        for (int bold = 0; bold < 2; ++bold)
+            files.style[bold].path = kPackagedFiles[bold];
+        files.found = true;
+        return;
+    }
+    bool all = true;
+    for (int bold = 0; bold < 2; ++bold) {
+        const std::string name = std::string(kFontFamily) + (bold ? ":weight=bold" : ":weight=regular");
+        FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(name.c_str()));
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+        FcChar8* file = nullptr;
+        if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+            files.style[bold].path = reinterpret_cast<const char*>(file);
+            FcPatternGetInteger(match, FC_INDEX, 0, &files.style[bold].index);
+        } else {
+            all = false;
+        }
+        if (match != nullptr)
+            FcPatternDestroy(match);
+        FcPatternDestroy(pattern);
+    }
+    files.found = all;
+}
+
 const FontFiles& font_files()
 {
     static FontFiles files;
     static std::once_flag once;
     std::call_once(once, [] {
-        if (access(kPackagedFiles[0], R_OK) == 0 && access(kPackagedFiles[1], R_OK) == 0) {
-            for (int bold = 0; bold < 2; ++bold)
-                files.style[bold].path = kPackagedFiles[bold];
-            files.found = true;
-            return;
-        }
-        bool all = true;
-        for (int bold = 0; bold < 2; ++bold) {
-            const std::string name = std::string(kFontFamily) + (bold ? ":weight=bold" : ":weight=regular");
-            FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(name.c_str()));
-            FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-            FcDefaultSubstitute(pattern);
-            FcResult result = FcResultNoMatch;
-            FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-            FcChar8* file = nullptr;
-            if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-                files.style[bold].path = reinterpret_cast<const char*>(file);
-                FcPatternGetInteger(match, FC_INDEX, 0, &files.style[bold].index);
-            } else {
-                all = false;
-            }
-            if (match != nullptr)
-                FcPatternDestroy(match);
-            FcPatternDestroy(pattern);
-        }
-        files.found = all;
+        find_font_files(files);
+        if (files.found)
+            for (FontFile& file : files.style)
+                file.bytes = whole_file(file.path);
     });
     return files;
-}
-
-// The file's bytes, read once for every thread's face: a face opened on
-// the file maps it again for each thread, and every mapping counts its
-// pages in the process's memory (some 0.5 MB a face and thread). Never
-// freed: faces cairo may still hold in its caches read them. Null when
-// the file cannot be read (the face is then opened on the file).
-const std::vector<unsigned char>* font_bytes(const FontFile& file)
-{
-    static std::mutex mutex;
-    static std::vector<unsigned char>* read[2] = {nullptr, nullptr};
-    static bool tried[2] = {false, false};
-    const int slot = &file == &font_files().style[0] ? 0 : 1;
-    std::lock_guard<std::mutex> lock(mutex);
-    if (!tried[slot]) {
-        tried[slot] = true;
-        if (FILE* f = std::fopen(file.path.c_str(), "rb")) {
-            auto* bytes = new std::vector<unsigned char>;
-            unsigned char buffer[64 * 1024];
-            size_t n;
-            while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-                bytes->insert(bytes->end(), buffer, buffer + n);
-            if (std::ferror(f) || bytes->empty())
-                delete bytes;
-            else
-                read[slot] = bytes;
-            std::fclose(f);
-        }
-    }
-    return read[slot];
 }
 
 // One thread's faces. Sets are never freed: a thread that ends hands its
@@ -131,11 +127,11 @@ FontSet* new_font_set()
     for (int bold = 0; bold < 2; ++bold) {
         FT_Face face = nullptr;
         const FontFile& file = files.style[bold];
-        const std::vector<unsigned char>* bytes = font_bytes(file);
         const FT_Error failed =
-            bytes != nullptr ? FT_New_Memory_Face(set->library, bytes->data(), static_cast<FT_Long>(bytes->size()),
-                                                  file.index, &face)
-                             : FT_New_Face(set->library, file.path.c_str(), file.index, &face);
+            file.bytes != nullptr
+                ? FT_New_Memory_Face(set->library, reinterpret_cast<const FT_Byte*>(file.bytes->data()),
+                                     static_cast<FT_Long>(file.bytes->size()), file.index, &face)
+                : FT_New_Face(set->library, file.path.c_str(), file.index, &face);
         if (failed != 0)
             return set; // the missing style falls back to cairo's lookup
         set->face[bold] = cairo_ft_font_face_create_for_ft_face(face, 0);

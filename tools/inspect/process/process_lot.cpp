@@ -29,12 +29,12 @@ ProcessLot make_process_lot(std::vector<std::string> figures, const std::vector<
     return lot;
 }
 
-void reserve_process_units(ProcessLot& lot, size_t units)
+void reserve_process_units(ProcessLot& lot, size_t units, size_t value_rows)
 {
     lot.maker_of.reserve(units);
     lot.order.reserve(units);
     lot.verdict.reserve(units);
-    lot.values.reserve(units * lot.figures.size());
+    lot.values.reserve(value_rows * lot.figures.size());
     for (GroupColumn& g : lot.groups)
         g.of_unit.reserve(units);
 }

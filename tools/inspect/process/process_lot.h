@@ -51,8 +51,8 @@ ProcessLot make_process_lot(std::vector<std::string> figures, const std::vector<
 
 // Room for this many units, so that no per-unit table is copied as the lot
 // grows (a doubling table holds up to twice its units, three times while it
-// copies).
-void reserve_process_units(ProcessLot& lot, size_t units);
+// copies), and for the values of value_rows of them at once.
+void reserve_process_units(ProcessLot& lot, size_t units, size_t value_rows);
 
 // Appends one unit. `values` has one value per figure (NaN where the unit
 // has none), `labels` one per grouping column.

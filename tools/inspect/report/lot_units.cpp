@@ -91,15 +91,14 @@ void LotUnits::add(const std::vector<LotFigure>& figures, const UnitView& unit)
         const std::string why = failing_text(unit.verdict);
         record.texts = texts_.append({unit.file, unit.name, unit.page, why});
     }
-    const bool sharing = shared_ != nullptr && own_from_ == SIZE_MAX;
-    if (sharing && !shared_row_is(records_.size(), unit)) {
+    if (sharing() && !shared_row_is(records_.size(), unit)) {
         // The units so far keep their shared rows; this one and every
         // later one its own.
         own_from_ = records_.size();
         values_.reserve((std::max(reserved_, own_from_ + 1) - own_from_) * columns_);
     }
     records_.push_back(record);
-    if (shared_ != nullptr && own_from_ == SIZE_MAX)
+    if (sharing())
         return;
     for (size_t f = 0; f < column_.size(); ++f)
         if (column_[f] >= 0)
@@ -126,7 +125,7 @@ LotUnit LotUnits::operator[](size_t i) const
                                                                                : nullptr;
         u.column = every_column_.data();
     } else {
-        u.values = values_.data() + (i - (shared_ != nullptr ? own_from_ : 0)) * columns_;
+        u.values = values_.data() + (i - own_from_) * columns_;
         u.column = column_.data();
     }
     u.figures = column_.size();

@@ -83,6 +83,8 @@ private:
     void shape(const std::vector<LotFigure>& figures);
     bool shared_row_is(size_t unit, const UnitView& view) const;
     size_t first_shared_row() const { return first_row_ != nullptr ? *first_row_ : 0; }
+    // Every unit added so far reads its figures from the shared rows.
+    bool sharing() const { return shared_ != nullptr && own_from_ == SIZE_MAX; }
 
     bool keep_texts_ = true;
     bool shaped_ = false;
@@ -94,7 +96,7 @@ private:
     const std::vector<double>* shared_ = nullptr;
     const size_t* first_row_ = nullptr;
     size_t stride_ = 0;
-    size_t own_from_ = 0; // with shared_: the first unit whose figures are values_'s (SIZE_MAX: none)
+    size_t own_from_ = 0; // the first unit whose figures are values_'s (SIZE_MAX: none; 0 without shared_)
     std::vector<int32_t> every_column_; // 0, 1, 2 ...: the shared rows hold every figure
     std::vector<std::string> makers_;
     TextBlocks texts_;
