@@ -20,6 +20,8 @@ timed_run() {
   local dir=$1
   shift
   rm -rf "${out}/run" && mkdir -p "${out}/run"
+  # A benchmark's own preparation of the folder, not timed.
+  if declare -F before_timed_run >/dev/null; then before_timed_run "${dir}" "$@"; fi
   # Read the lot once first, so that every run finds it in the page cache
   # and the runs compare computing, not the disk.
   xargs -a "${dir}.list" cat >/dev/null

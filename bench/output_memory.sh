@@ -10,10 +10,15 @@
 #
 #   bench/output_memory.sh [OLD_TOOL] [-- SIZES...]   (default: 2000 10000 20000 units; -j 4, 8, every CPU)
 #   OUTPUTS="--png" JOBS="4 15" bench/output_memory.sh ...   (only those)
-#   PRUNE=1 ...   the units' pictures are removed every 2 s as the run writes
-#                 them, so that a lot whose pictures do not fit the disk (a
-#                 --png of 10^5 units is some 110 GB) can be measured; the
-#                 "output bytes/unit" column is then meaningless
+#   PRUNE=1 ...   the units' pictures are emptied every 2 s as the run writes
+#                 them (their names stay, for the commit to move them), so
+#                 that a lot whose pictures do not fit the disk (a --png of
+#                 10^5 units is some 110 GB) can be measured; the "output
+#                 bytes/unit" column is then meaningless
+#   INTO=existing ...  the output folder exists, empty, before each run
+#   INTO=rerun ...     each run writes over the files of the same run made
+#                      just before it (not measured), as a second run into
+#                      last run's folder does
 #
 # Every lot is the same synthetic units (zandrel-make-lot), read from the
 # page cache.
@@ -34,6 +39,16 @@ read -r -a jobs <<<"${JOBS:-4 8 $(nproc)}"
 read -r -a outputs <<<"${OUTPUTS:---png --html --json}"
 
 declare -A peak
+into=${INTO:-new}
+# Called by timed_run in the fresh folder: the folder the run writes into
+# made first, or a run made into it first.
+before_timed_run() {
+  local dir=$1 target=${*: -1}
+  case ${into} in
+  existing) [[ ${target} == *.json ]] || mkdir -p "${target}" ;;
+  rerun) "${tool}" --files-from "${dir}.list" "${@:2}" >/dev/null 2>&1 || true ;;
+  esac
+}
 # measure BUILD OUTPUT N J: one run, one line; the peak kept for the growth.
 measure() {
   local build=$1 output=$2 n=$3 j=$4 target
@@ -46,7 +61,7 @@ measure() {
   local pruner=
   if [[ -n ${PRUNE:-} ]]; then
     (while [[ ! -e ${out}/pruned ]]; do
-      find "${out}/run" -type f -name 'unit-*' -delete 2>/dev/null || true
+      find "${out}/run" -type f -name 'unit-*' -size +0 -exec truncate -s 0 {} + 2>/dev/null || true
       sleep 2
     done) &
     pruner=$!
@@ -69,7 +84,7 @@ measure() {
 
 builds=(new)
 [[ -n "${old_tool}" ]] && builds=(old new)
-echo "# peak resident memory (/usr/bin/time %M), load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "# peak resident memory (/usr/bin/time %M), output folder: ${into}, load $(cut -d' ' -f1-3 /proc/loadavg)"
 for n in "${sizes[@]}"; do
   for output in "${outputs[@]}"; do
     for j in "${jobs[@]}"; do

@@ -85,16 +85,6 @@ bool is_character_device(const std::string& path)
 
 void nothing_more(const TempDir&, const ToolRun&) {}
 
-// Names of the tool's temporary files anywhere below the folder.
-std::vector<std::string> leftovers(const TempDir& dir)
-{
-    std::vector<std::string> found;
-    for (const std::string& name : dir.contents())
-        if (name.find(".zandrel-inspect-") != std::string::npos)
-            found.push_back(name);
-    return found;
-}
-
 void copy_sample(const TempDir& dir, const char* name)
 {
     write_bytes(dir.file(name), read_bytes(sample_path("qorin.bin")));
@@ -163,6 +153,13 @@ const std::string kLatin1Name = "caf\xE9.bin";
 const std::string kEscapeName = "\x1B]0;owned\x07\x1B[2J.bin";
 const std::string kLongName = std::string(245, 'n') + ".bin";
 
+
+// Two units' pictures, report and detail files, in folders below `under`.
+std::vector<std::string> two_units_into(const TempDir& dir, const std::string& under)
+{
+    return {"--report", "none", "--png", dir.file(under + "p"), "--html", dir.file(under + "h"), "--detail",
+            dir.file(under + "d"), sample_path("qorin.bin"), sample_path("velta.bin")};
+}
 
 std::vector<std::string> with(std::vector<std::string> front, const std::vector<std::string>& back)
 {
@@ -455,6 +452,38 @@ const FaultCase kFaults[] = {
          EXPECT_TRUE(has_file(dir, "p/qorin.bin-60-ratio.png"));
          EXPECT_TRUE(has_file(dir, "d/000060-qorin.json"));
      }},
+    {"a second run into last run's folders leaves what a first run leaves", "19.2",
+     [](const TempDir& dir) {
+         const ToolRun first = run_tool(two_units_into(dir, ""));
+         if (first.status != 0)
+             return "the first run failed: " + first.err;
+         // One of its pictures is now an older file, linked from elsewhere,
+         // with permissions of its own.
+         write_text(dir.file("p/qorin.bin-ratio.png"), "old");
+         chmod(dir.file("p/qorin.bin-ratio.png").c_str(), 0600);
+         return std::string(link(dir.file("p/qorin.bin-ratio.png").c_str(), dir.file("old.png").c_str()) == 0
+                                ? ""
+                                : "no hard links here");
+     },
+     {"--report", "none", "--png", "@/p", "--html", "@/h", "--detail", "@/d", "#/qorin.bin", "#/velta.bin"},
+     How::Once, 0, 0, "", [](const TempDir& dir, const ToolRun&) {
+         EXPECT_TRUE(decode_png(dir.file("p/qorin.bin-ratio.png")).ok);
+         struct stat st;
+         ASSERT_EQ(stat(dir.file("p/qorin.bin-ratio.png").c_str(), &st), 0);
+         EXPECT_EQ(st.st_mode & 0777, 0600u);
+         EXPECT_EQ(text_of(dir.file("old.png")), "old") << "the file replaced was written through";
+         ASSERT_EQ(run_tool(two_units_into(dir, "fresh/")).status, 0);
+         std::vector<std::string> again, fresh;
+         for (const std::string& name : dir.contents()) {
+             if (name.rfind("fresh/", 0) == 0)
+                 fresh.push_back(name.substr(6));
+             else if (name != "old.png" && name != "fresh")
+                 again.push_back(name);
+         }
+         std::sort(again.begin(), again.end());
+         std::sort(fresh.begin(), fresh.end());
+         EXPECT_EQ(again, fresh);
+     }},
 };
 
 // Rows show by name in failure messages.
@@ -610,7 +639,7 @@ TEST_P(ToolFileFaults, KeepsItsPromise)
         EXPECT_EQ(run.err.rfind("zandrel-inspect: ", 0), 0u) << run.err;
         EXPECT_NE(run.err.find(expand(c.says, dir_)), std::string::npos) << run.err;
     }
-    EXPECT_EQ(leftovers(dir_), std::vector<std::string>{});
+    EXPECT_EQ(dir_.leftovers(), std::vector<std::string>{});
     c.check(dir_, run);
 }
 

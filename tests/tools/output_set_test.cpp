@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -149,8 +150,7 @@ TEST(OutputSet, EachKindOfTargetGetsItsBytesOrOneReason)
                 EXPECT_EQ(error, expand(c.commit_error, dir));
             }
         }
-        for (const std::string& name : dir.contents())
-            EXPECT_EQ(name.find(".zandrel-inspect-"), std::string::npos) << name;
+        EXPECT_EQ(dir.leftovers(), std::vector<std::string>{});
         if (c.check != nullptr)
             c.check(dir);
         if (*c.commit_error != '\0') {
@@ -373,8 +373,10 @@ TEST(OutputSet, OneFileNamedTwiceIsRefused)
         const char* second;
         const char* error;
         // Put whole instead: into a folder the set creates, each goes into
-        // place at once and the set keeps no more than its name for the list.
+        // place at once, into one that exists it is staged, and the set
+        // keeps no more than its name for the list.
         bool whole = false;
+        bool then_streamed = false; // put whole, then the second streamed
     } kCases[] = {
         {"same path", "@/x.json", "@/x.json", "cannot write: another output of this run goes to the same file"},
         {"through ./", "@/x.json", "@/./x.json", "cannot write: another output of this run goes to the same file"},
@@ -389,13 +391,24 @@ TEST(OutputSet, OneFileNamedTwiceIsRefused)
          "cannot write: another output of this run goes to the same file", true},
         {"put whole beside the folder", "@/x.png", "@/./x.png",
          "cannot write: another output of this run goes to the same file", true},
+        {"put whole into an existing folder, then streamed through ./", "@/old/x.png", "@/old/./x.png",
+         "cannot write: another output of this run goes to the same file", true, true},
+        {"put whole into an existing folder, then streamed", "@/old/x.png", "@/old/x.png",
+         "cannot write: another output of this run goes to the same file", true, true},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         ASSERT_EQ(symlink(".", dir.file("link").c_str()), 0);
+        ASSERT_EQ(mkdir(dir.file("old").c_str(), 0755), 0);
         std::string error;
         OutputSet outputs;
+        if (c.then_streamed) {
+            ASSERT_TRUE(outputs.put(expand(c.first, dir), "first", error)) << error;
+            EXPECT_EQ(outputs.create(expand(c.second, dir), error), nullptr);
+            EXPECT_EQ(error, c.error);
+            continue;
+        }
         if (c.whole) {
             ASSERT_TRUE(outputs.put(expand(c.first, dir), "first", error)) << error;
             EXPECT_FALSE(outputs.put(expand(c.second, dir), "second", error));
@@ -524,21 +537,29 @@ TEST(OutputSet, FilesPutAheadOnSeveralThreadsAreListedInTheOrderGiven)
     outputs.withdraw(ahead[3]);
     EXPECT_NE(access(dir.file("p/3.png").c_str(), F_OK), 0);
     ASSERT_TRUE(outputs.put_ahead(dir.file("p/3.png"), "3 again", ahead[3], error)) << error;
-    // A folder the set did not make: left to put() in its turn.
+    // A folder the set did not make: staged, in place at the commit.
     OutputSet::PutAhead elsewhere;
     ASSERT_TRUE(outputs.put_ahead(dir.file("old/x.png"), "x", elsewhere, error)) << error;
-    EXPECT_FALSE(elsewhere.done);
+    EXPECT_TRUE(elsewhere.done);
     EXPECT_NE(access(dir.file("old/x.png").c_str(), F_OK), 0);
+    // A link: left to put() in its turn.
+    ASSERT_EQ(symlink("x.png", dir.file("old/link.png").c_str()), 0);
+    OutputSet::PutAhead link;
+    ASSERT_TRUE(outputs.put_ahead(dir.file("old/link.png"), "l", link, error)) << error;
+    EXPECT_FALSE(link.done);
 
     std::vector<std::string> expected;
     for (int n = 0; n < kThreads * kEach; ++n) {
         outputs.list(ahead[n]);
         expected.push_back(dir.file("p/" + std::to_string(n) + ".png"));
     }
+    outputs.list(elsewhere);
+    expected.push_back(dir.file("old/x.png"));
     EXPECT_EQ(outputs.written_paths(), expected);
     ASSERT_TRUE(outputs.commit(error)) << error;
     EXPECT_EQ(text_of(dir.file("p/3.png")), "3 again");
     EXPECT_EQ(text_of(dir.file("p/199.png")), "199");
+    EXPECT_EQ(text_of(dir.file("old/x.png")), "x");
     const std::vector<std::string> all = dir.contents();
     EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const std::string& f) { return f.rfind("p/", 0) == 0; }),
               kThreads * kEach);
@@ -709,6 +730,176 @@ TEST(OutputSet, WholeFilesHoldNoDescriptorAndGoIntoPlaceWhenComplete)
             EXPECT_EQ(all, c.folder_existed ? std::vector<std::string>{"p"} : std::vector<std::string>{});
         }
     }
+}
+
+// File systems that cannot exchange two names (FAT, many network file
+// systems), or hold no hard links either, and a folder named that this user
+// may not write in, on this one: the writer's calls reach these first, and
+// the kernel's unless a row says otherwise.
+std::atomic<bool> g_no_exchange{false}, g_no_hard_links{false}, g_no_staging{false};
+// A signal that comes while a folder is synced (after the renames).
+std::atomic<bool> g_signal_on_folder_sync{false};
+
+} // namespace
+} // namespace zandrel_inspect
+
+extern "C" int renameat2(int from_dir, const char* from, int to_dir, const char* to, unsigned int flags) noexcept
+{
+    if (zandrel_inspect::g_no_exchange && (flags & RENAME_EXCHANGE) != 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    return static_cast<int>(syscall(SYS_renameat2, from_dir, from, to_dir, to, flags));
+}
+
+extern "C" int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags) noexcept
+{
+    if (zandrel_inspect::g_no_hard_links) {
+        errno = EPERM;
+        return -1;
+    }
+    return static_cast<int>(syscall(SYS_linkat, from_dir, from, to_dir, to, flags));
+}
+
+extern "C" int fsync(int fd)
+{
+    struct stat st;
+    if (zandrel_inspect::g_signal_on_folder_sync && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
+        raise(SIGTERM);
+    return static_cast<int>(syscall(SYS_fsync, fd));
+}
+
+extern "C" int mkdirat(int dir, const char* path, mode_t mode) noexcept
+{
+    if (zandrel_inspect::g_no_staging && std::strstr(path, ".zandrel-inspect-") != nullptr) {
+        errno = EACCES;
+        return -1;
+    }
+    return static_cast<int>(syscall(SYS_mkdirat, dir, path, mode));
+}
+
+namespace zandrel_inspect {
+namespace {
+
+// Whole files for a folder that exists are staged beside it and moved into
+// place at the commit, each exchanged with the file it replaces: that file
+// keeps its name until then, and the new one its permissions. A commit that
+// fails puts back every file replaced, on each kind of file system.
+TEST(OutputSet, FilesForAnExistingFolderAreStagedAndReplaceTheirsOnlyAtTheCommit)
+{
+    enum class Fails { No, StagedName, StreamedName };
+    static const struct {
+        const char* name;
+        bool no_exchange, no_hard_links;
+        Fails fails;
+        const char* error;
+        bool no_staging = false; // then every file waits for the commit
+    } kCases[] = {
+        {"committed", false, false, Fails::No, ""},
+        {"committed, no exchange", true, false, Fails::No, ""},
+        {"committed, no exchange nor hard links", true, true, Fails::No, ""},
+        {"a folder took a staged name", false, false, Fails::StagedName, "@/p/z.png: cannot write: it is a folder"},
+        {"a folder took a staged name, no exchange", true, false, Fails::StagedName,
+         "@/p/z.png: cannot write: it is a folder"},
+        {"a folder took a staged name, no exchange nor hard links", true, true, Fails::StagedName,
+         "@/p/z.png: cannot write: it is a folder"},
+        {"a folder took a streamed file's name", false, false, Fails::StreamedName, "@/p/rows.csv: cannot write: "},
+        {"a folder took a streamed file's name, no exchange nor hard links", true, true, Fails::StreamedName,
+         "@/p/rows.csv: cannot write: "},
+        {"committed, no staging folder", false, false, Fails::No, "", true},
+        {"a folder took a name, no staging folder", false, false, Fails::StagedName, "@/p/z.png: cannot write: ",
+         true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ASSERT_EQ(mkdir(dir.file("p").c_str(), 0755), 0);
+        write_text(dir.file("p/old.png"), "old");
+        chmod(dir.file("p/old.png").c_str(), 0604);
+        ASSERT_EQ(link(dir.file("p/old.png").c_str(), dir.file("kept.png").c_str()), 0);
+        write_text(dir.file("p/real.png"), "old");
+        ASSERT_EQ(symlink("real.png", dir.file("p/link.png").c_str()), 0);
+        const std::vector<std::string> before = sorted_contents(dir);
+        std::string error;
+        {
+            OutputSet outputs;
+            ASSERT_TRUE(outputs.make_folder(dir.file("p"), error)) << error;
+            OutputFile* rows = outputs.create(dir.file("p/rows.csv"), error);
+            ASSERT_NE(rows, nullptr) << error;
+            rows->write("rows");
+            g_no_staging = c.no_staging;
+            for (const char* name : {"old.png", "new.png", "link.png", "z.png"})
+                ASSERT_TRUE(outputs.put(dir.file("p/") + name, "new", error)) << name << ": " << error;
+            g_no_staging = false;
+            const std::vector<std::string> staging = dir.leftovers();
+            EXPECT_EQ(std::any_of(staging.begin(), staging.end(),
+                                  [&](const std::string& name) { return S_ISDIR(mode_of(dir.file(name))); }),
+                      !c.no_staging);
+            // Nothing of anyone else's is touched before the commit.
+            EXPECT_EQ(text_of(dir.file("p/old.png")), "old");
+            EXPECT_NE(access(dir.file("p/new.png").c_str(), F_OK), 0);
+            if (c.fails != Fails::No) {
+                ASSERT_EQ(mkdir(dir.file(c.fails == Fails::StagedName ? "p/z.png" : "p/rows.csv").c_str(), 0755), 0);
+            }
+            g_no_exchange = c.no_exchange;
+            g_no_hard_links = c.no_hard_links;
+            const bool committed = outputs.commit(error);
+            g_no_exchange = g_no_hard_links = false;
+            EXPECT_EQ(committed, c.fails == Fails::No);
+            EXPECT_EQ(error.rfind(expand(c.error, dir), 0), 0u) << error;
+        }
+        EXPECT_EQ(dir.leftovers(), std::vector<std::string>{});
+        EXPECT_EQ(text_of(dir.file("kept.png")), "old") << "the file replaced was written through";
+        EXPECT_TRUE(S_ISLNK(mode_of(dir.file("p/link.png"))));
+        if (c.fails == Fails::No) {
+            EXPECT_EQ(text_of(dir.file("p/old.png")), "new");
+            EXPECT_EQ(mode_of(dir.file("p/old.png")) & 0777, 0604u);
+            EXPECT_EQ(text_of(dir.file("p/new.png")), "new");
+            EXPECT_EQ(text_of(dir.file("p/real.png")), "new");
+            EXPECT_EQ(text_of(dir.file("p/rows.csv")), "rows");
+            continue;
+        }
+        // As it was, with the folder that took the name.
+        std::vector<std::string> expected = before;
+        expected.push_back(c.fails == Fails::StagedName ? "p/z.png" : "p/rows.csv");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(sorted_contents(dir), expected);
+        EXPECT_EQ(text_of(dir.file("p/old.png")), "old");
+        EXPECT_EQ(text_of(dir.file("p/real.png")), "old");
+        struct stat old_file, kept;
+        ASSERT_EQ(stat(dir.file("p/old.png").c_str(), &old_file), 0);
+        ASSERT_EQ(stat(dir.file("kept.png").c_str(), &kept), 0);
+        EXPECT_EQ(old_file.st_ino, kept.st_ino) << "the file put back is the one that was there";
+    }
+}
+
+// Once the last file is renamed into place, a signal (while the folders are
+// synced) removes only the staging folders: the folders the run made stay
+// with the files committed into them.
+TEST(OutputSet, SignalAfterTheRenamesKeepsWhatWasCommitted)
+{
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.file("old").c_str(), 0755), 0);
+    write_text(dir.file("old/b.png"), "old");
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        install_cleanup_handlers();
+        std::string error;
+        OutputSet outputs;
+        if (!outputs.put(dir.file("new/a.png"), "new", error) || !outputs.put(dir.file("old/b.png"), "new", error))
+            _exit(10);
+        g_signal_on_folder_sync = true;
+        outputs.commit(error);
+        _exit(0); // not reached: the signal ends the process during the commit
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+    EXPECT_EQ(text_of(dir.file("new/a.png")), "new");
+    EXPECT_EQ(text_of(dir.file("old/b.png")), "new");
+    EXPECT_EQ(dir.leftovers(), std::vector<std::string>{});
 }
 
 TEST(CleanupRegistry, SignalRemovesTemporaryFilesThenEndsTheProcess)

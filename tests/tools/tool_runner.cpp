@@ -175,6 +175,15 @@ std::vector<std::string> TempDir::contents() const
     return names;
 }
 
+std::vector<std::string> TempDir::leftovers() const
+{
+    std::vector<std::string> found;
+    for (const std::string& name : contents())
+        if (name.find(".zandrel-inspect-") != std::string::npos)
+            found.push_back(name);
+    return found;
+}
+
 std::vector<uint8_t> read_bytes(const std::string& path)
 {
     const std::string s = slurp(path);

@@ -75,6 +75,8 @@ public:
     std::string file(const std::string& name) const { return path_ + "/" + name; }
     // Every file and folder below the folder, as paths relative to it.
     std::vector<std::string> contents() const;
+    // Those of them that are the tool's temporary files and staging folders.
+    std::vector<std::string> leftovers() const;
 
 private:
     std::string path_;

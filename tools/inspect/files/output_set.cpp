@@ -492,7 +492,7 @@ bool OutputSet::make_folder(const std::string& path, std::string& error)
 }
 
 bool OutputSet::check_target(size_t folder, const std::string& name, bool& replaces, mode_t& mode,
-                             std::string& error)
+                             FileIdentity& existing, std::string& error)
 {
     if (name.empty() || name == "." || name == "..") {
         error = "cannot write: it is a folder";
@@ -517,7 +517,7 @@ bool OutputSet::check_target(size_t folder, const std::string& name, bool& repla
         }
         replaces = true;
         mode = st.st_mode & 0777;
-        replaced_.push_back(FileIdentity{st.st_dev, st.st_ino, joined(f.key, name)});
+        existing = FileIdentity{st.st_dev, st.st_ino, joined(f.key, name)};
     } else if (errno != ENOENT && errno != ENOTDIR) {
         error = "cannot write: " + errno_text();
         return false;
@@ -533,6 +533,7 @@ bool OutputSet::reserve(const std::string& path, CommitOrder order, Claim& claim
     if (folder == kNone)
         return false;
     struct stat link;
+    bool through_link = false;
     if (!name.empty() && fstatat(folders_[folders_[folder].root].fd, below(folders_[folder], name).c_str(), &link,
                                  AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISLNK(link.st_mode)) {
@@ -550,15 +551,16 @@ bool OutputSet::reserve(const std::string& path, CommitOrder order, Claim& claim
             name = name_of(target);
             if ((folder = folder_for(key, false, error)) == kNone)
                 return false;
+            through_link = true;
         }
     }
     bool replaces = false;
-    const size_t before = replaced_.size();
-    if (!check_target(folder, name, replaces, mode, error))
+    FileIdentity existing;
+    if (!check_target(folder, name, replaces, mode, existing, error))
         return false;
-    const Place id{folders_[folder].dev, folders_[folder].ino, name};
+    const Folder& f = folders_[folder];
+    const Place id{f.dev, f.ino, name};
     if (taken_.count(id) > 0 || placing_.count(id) > 0) {
-        replaced_.resize(before);
         error = kSameFile;
         return false;
     }
@@ -566,12 +568,142 @@ bool OutputSet::reserve(const std::string& path, CommitOrder order, Claim& claim
     claim.name = name;
     claim.replaces = replaces;
     // Only a complete file of this run's own folder goes into place before
-    // the commit; its name is then claimed by the file itself.
-    if (replaces || !folders_[folder].created || order == CommitOrder::Index)
-        taken_.insert(id);
+    // the commit, and only a content file is staged; the name of either is
+    // then claimed by the file itself.
+    if (order == CommitOrder::Content && f.created && !replaces)
+        claim.way = Claim::Way::PlaceNow;
+    else if (order == CommitOrder::Content && !through_link && may_stage(folder, name))
+        claim.way = Claim::Way::Stage;
     else
-        placing_.insert(id); // until it is in place
+        claim.way = Claim::Way::Wait;
+    if (claim.way != Claim::Way::Wait) {
+        placing_.insert(id); // until it is in place, or staged
+        return true;
+    }
+    struct stat st;
+    if (found_staging_folder(folder) != kNoFolder &&
+        fstatat(staging_dir(folder), staged_path(folder, name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        error = kSameFile; // staged already, by put() or put_ahead()
+        return false;
+    }
+    taken_.insert(id);
+    if (replaces)
+        replaced_.push_back(existing);
     return true;
+}
+
+// A file for a folder that existed may be staged when its name is free or
+// an existing file's, and the staging folder beside it can be moved from:
+// the same file system as the folder the caller named.
+bool OutputSet::may_stage(size_t folder, const std::string& name) const
+{
+    const Folder& f = folders_[folder];
+    const Folder& root = folders_[f.root];
+    if (f.created || f.ours || f.stage || f.dev != root.dev)
+        return false;
+    struct stat st;
+    if (fstatat(root.fd, below(f, name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return S_ISREG(st.st_mode);
+    return errno == ENOENT;
+}
+
+// With the set's lock held. A folder of the set's own, empty of anything
+// else's, that goes with everything in it on discard() or a signal.
+size_t OutputSet::make_staging_folder(size_t root, const std::string& relative, std::string& error)
+{
+    const int dir = folders_[root].fd;
+    CleanupEntry* cleanup = nullptr;
+    int made_errno = 0;
+    {
+        RegisteredCreation creation;
+        if (creation.ending())
+            made_errno = EINTR;
+        else if (mkdirat(dir, relative.c_str(), 0700) != 0)
+            made_errno = errno;
+        else
+            cleanup = register_new_folder(dir, relative);
+    }
+    struct stat st;
+    if (made_errno == 0 && fstatat(dir, relative.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        made_errno = errno;
+    if (made_errno != 0) {
+        error = made_errno == EEXIST ? "" : "cannot write: " + std::string(std::strerror(made_errno));
+        return kNone;
+    }
+    Folder folder;
+    folder.key = joined(folders_[root].key, relative);
+    folder.root = root;
+    folder.relative = relative;
+    folder.created = true;
+    folder.ours = true;
+    folder.stage = true;
+    folder.dev = st.st_dev;
+    folder.ino = st.st_ino;
+    folder.cleanup = cleanup;
+    folder.parent_fd = dir;
+    folder.cleanup_path = relative;
+    folders_.push_back(folder);
+    return folders_.size() - 1;
+}
+
+// With the set's lock held: where the files for `folder` are staged, or
+// kNoFolder. The same folder by another spelling shares its staging
+// folder, so that a name given twice is refused.
+size_t OutputSet::found_staging_folder(size_t folder)
+{
+    Folder& f = folders_[folder];
+    if (f.staged_in == kNoFolder)
+        for (const Folder& other : folders_)
+            if (other.staged_in != kNoFolder && other.dev == f.dev && other.ino == f.ino) {
+                f.staged_in = other.staged_in;
+                break;
+            }
+    return f.staged_in;
+}
+
+// With the set's lock held: where the files for `folder` are staged, made
+// the first time. One staging folder in each folder the set reaches the
+// others from (a folder named, or the first that existed on a path), and
+// in it a folder for each folder written to, named by its number in the
+// set, so that any name a file has fits beside the others.
+size_t OutputSet::staging_folder_of(size_t folder, std::string& error)
+{
+    if (found_staging_folder(folder) != kNoFolder)
+        return folders_[folder].staged_in;
+    const size_t root = folders_[folder].root;
+    if (folders_[root].stage_root == kNoFolder) {
+        size_t made = kNone;
+        for (int attempt = 0; attempt < 100 && made == kNone; ++attempt) {
+            made = make_staging_folder(root, kTempPrefix + temp_letters(), error);
+            if (made == kNone && !error.empty())
+                return kNone;
+        }
+        if (made == kNone) {
+            error = "cannot write: no free temporary name";
+            return kNone;
+        }
+        folders_[root].stage_root = made;
+    }
+    const std::string relative = folders_[folders_[root].stage_root].relative + "/" + std::to_string(folder);
+    const size_t made = make_staging_folder(root, relative, error);
+    if (made == kNone) {
+        if (error.empty())
+            error = "cannot write: " + relative + " exists";
+        return kNone;
+    }
+    folders_[folder].staged_in = made;
+    return made;
+}
+
+// Relative to staging_dir(folder).
+std::string OutputSet::staged_path(size_t folder, const std::string& name) const
+{
+    return below(folders_[folders_[folder].staged_in], name);
+}
+
+int OutputSet::staging_dir(size_t folder) const
+{
+    return folders_[folders_[folders_[folder].staged_in].root].fd;
 }
 
 // With the set's lock held.
@@ -723,10 +855,10 @@ bool OutputSet::put_ahead(const std::string& path, const std::string& bytes, Put
         const size_t folder = folder_for(folder_key_of(path), false, error);
         if (folder == kNone)
             return false;
-        // Only a file that goes into place at once is listed apart from
-        // its writing; any other waits for the commit among the set's
-        // entries, in the order they were put.
-        if (!folders_[folder].created)
+        // Only a file that goes into place at once or is staged is listed
+        // apart from its writing; any other waits for the commit among the
+        // set's entries, in the order they were put.
+        if (!folders_[folder].created && !may_stage(folder, name_of(path)))
             return true;
     }
     return put_whole(path, bytes.data(), bytes.size(), error, CommitOrder::Content, &ahead);
@@ -748,8 +880,12 @@ void OutputSet::withdraw(const PutAhead& ahead)
     const Folder& f = folders_[ahead.folder];
     const int dir = folders_[f.root].fd;
     if (!ahead.waits) {
-        // The folder is this set's own, and nothing else is in it.
-        unlinkat(dir, below(f, ahead.name).c_str(), 0);
+        // In a folder of this set's own, where nothing else is: the staging
+        // folder, or the new folder it went into.
+        if (f.staged_in != kNoFolder)
+            unlinkat(staging_dir(ahead.folder), staged_path(ahead.folder, ahead.name).c_str(), 0);
+        else
+            unlinkat(dir, below(f, ahead.name).c_str(), 0);
         return;
     }
     for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry)
@@ -768,11 +904,10 @@ bool OutputSet::put_whole(const std::string& path, const void* data, size_t size
                           CommitOrder order, PutAhead* ahead)
 {
     Claim claim;
-    Entry* entry = nullptr; // none while the file is to go into place at once
+    Entry* entry = nullptr; // none while the file is to go into place at once or be staged
     mode_t mode = 0;
-    bool place_now = false;
-    int dir = -1;
-    std::string folder, final_name;
+    int dir = -1, stage_dir = -1;
+    std::string folder, final_name, staged;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (path.empty()) {
@@ -782,17 +917,49 @@ bool OutputSet::put_whole(const std::string& path, const void* data, size_t size
         if (!reserve(path, order, claim, mode, error))
             return false;
         const Folder& f = folders_[claim.folder];
-        place_now = !claim.replaces && f.created && order == CommitOrder::Content;
-        if (!place_now)
-            entry = &add_entry(claim, order);
         dir = folders_[f.root].fd;
         folder = f.relative;
         final_name = below(f, claim.name);
+        if (claim.way == Claim::Way::Stage) {
+            std::string why;
+            if (staging_folder_of(claim.folder, why) != kNone) {
+                staged = staged_path(claim.folder, claim.name);
+                stage_dir = staging_dir(claim.folder);
+            } else {
+                // No staging folder here (the folder named is not this
+                // user's to write in, only the one below it): the file
+                // waits for the commit as any other.
+                const Place id{f.dev, f.ino, claim.name};
+                placing_.erase(id);
+                taken_.insert(id);
+                claim.way = Claim::Way::Wait;
+            }
+        }
+        if (claim.way == Claim::Way::Wait) {
+            entry = &add_entry(claim, order);
+        }
     }
     int fd = -1;
     std::string temp;
     CleanupEntry* cleanup = nullptr;
-    bool ok = make_temporary(dir, folder, fd, temp, cleanup, error);
+    bool ok;
+    if (claim.way == Claim::Way::Stage) {
+        // Under its own name in the staging folder, whose entry removes it
+        // on a signal; a second file of the name is refused by the file.
+        int open_errno;
+        {
+            RegisteredCreation creation;
+            fd = creation.ending()
+                     ? -1
+                     : openat(stage_dir, staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            open_errno = creation.ending() ? EINTR : errno;
+        }
+        ok = fd >= 0;
+        if (!ok)
+            error = open_errno == EEXIST ? kSameFile : "cannot write: " + std::string(std::strerror(open_errno));
+    } else {
+        ok = make_temporary(dir, folder, fd, temp, cleanup, error);
+    }
     if (ok) {
         // The new file keeps the permissions of the one it replaces; a new
         // name gets 0666 less the umask, as any file the user creates.
@@ -806,18 +973,20 @@ bool OutputSet::put_whole(const std::string& path, const void* data, size_t size
             ok = false;
             error = "cannot write: " + errno_text();
         }
+        if (!ok && claim.way == Claim::Way::Stage)
+            unlinkat(stage_dir, staged.c_str(), 0);
     }
-    if (place_now) {
-        const bool renamed =
-            ok && renameat2(dir, temp.c_str(), dir, final_name.c_str(), RENAME_NOREPLACE) == 0;
+    if (claim.way != Claim::Way::Wait) {
+        const bool renamed = ok && (claim.way == Claim::Way::Stage ||
+                                    renameat2(dir, temp.c_str(), dir, final_name.c_str(), RENAME_NOREPLACE) == 0);
         const int rename_errno = errno;
         std::lock_guard<std::mutex> lock(mutex_);
         const Folder& f = folders_[claim.folder];
         const Place id{f.dev, f.ino, claim.name};
         placing_.erase(id);
         if (renamed) {
-            // In place; the folder's own entry removes it on a signal, and
-            // the file itself refuses a second one of its name.
+            // In place, or staged; the folder's own entry removes it on a
+            // signal, and the file itself refuses a second one of its name.
             release_cleanup(cleanup);
             if (ahead != nullptr) {
                 ahead->done = true;
@@ -829,7 +998,7 @@ bool OutputSet::put_whole(const std::string& path, const void* data, size_t size
             ++folders_[claim.folder].placed;
             return true;
         }
-        if (!ok) {
+        if (!ok || claim.way == Claim::Way::Stage) {
             // Not written: nothing to place.
         } else if (rename_errno == EEXIST) {
             struct stat st;
@@ -885,11 +1054,8 @@ bool OutputSet::commit(std::string& error)
         discard_locked();
         return false;
     }
-    for (Folder& folder : folders_) {
-        release_cleanup(folder.cleanup);
-        folder.cleanup = nullptr;
-        folder.created = false;
-    }
+    // With the files they replaced.
+    remove_staging_folders();
     return write_through_all(error);
 }
 
@@ -1028,6 +1194,10 @@ bool OutputSet::rename_all(std::string& error)
     auto temp_of = [](Entry& e) -> std::string& { return e.stream != nullptr ? e.stream->temp_ : e.temp; };
     auto cleanup_of = [](Entry& e) -> CleanupEntry*& { return e.stream != nullptr ? e.stream->cleanup_ : e.cleanup; };
     std::vector<Renamed> renamed;
+    if (!move_all_staged(error)) {
+        end_signal_hold();
+        return false;
+    }
     for (Entry* entry : order) {
         const Folder& f = folders_[entry->folder];
         const int dir = folders_[f.root].fd;
@@ -1054,6 +1224,7 @@ bool OutputSet::rename_all(std::string& error)
                 temp_of(*it->entry).clear();
                 it->entry->state = Entry::State::Failed;
             }
+            put_back_staged(placed_.size());
             end_signal_hold();
             return false;
         }
@@ -1067,6 +1238,14 @@ bool OutputSet::rename_all(std::string& error)
         temp_of(*r.entry).clear();
         r.entry->state = Entry::State::Placed;
     }
+    // Every file is in place: from here a signal leaves the folders made
+    // for them, and removes only the staging folders.
+    for (Folder& folder : folders_)
+        if (!folder.stage) {
+            release_cleanup(folder.cleanup);
+            folder.cleanup = nullptr;
+            folder.created = false;
+        }
     end_signal_hold();
     // Reached the disk: a crash after commit() keeps the new names.
     sync_whole_files();
@@ -1092,6 +1271,114 @@ bool OutputSet::rename_all(std::string& error)
         }
     }
     return true;
+}
+
+// Moves a staged file into place, exchanged with the file it replaces,
+// which is then in the staging folder under the new one's name, where
+// put_back_staged() finds it. With the set's lock held and the signals held.
+bool OutputSet::move_staged(size_t folder, const std::string& name, std::string& error)
+{
+    const Folder& f = folders_[folder];
+    const int dir = folders_[f.root].fd, stage_dir = staging_dir(folder);
+    const std::string from = staged_path(folder, name), to = below(f, name);
+    auto failed = [&](const std::string& reason) {
+        error = shown_path(joined(f.key, name)) + ": cannot write: " + reason;
+        return false;
+    };
+    struct stat st;
+    if (renameat2(stage_dir, from.c_str(), dir, to.c_str(), RENAME_EXCHANGE) == 0) {
+        if (fstatat(stage_dir, from.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
+            return true;
+        // A folder took the name while the run went on: it stays where it was.
+        renameat2(stage_dir, from.c_str(), dir, to.c_str(), RENAME_EXCHANGE);
+        return failed("it is a folder");
+    }
+    const int exchange_errno = errno;
+    if (exchange_errno != ENOENT && exchange_errno != EINVAL && exchange_errno != ENOSYS)
+        return failed(std::strerror(exchange_errno));
+    if (fstatat(dir, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT)
+            return failed(errno_text());
+        // A new name.
+        if (renameat2(stage_dir, from.c_str(), dir, to.c_str(), RENAME_NOREPLACE) == 0 ||
+            ((errno == EINVAL || errno == ENOSYS) && renameat(stage_dir, from.c_str(), dir, to.c_str()) == 0))
+            return true;
+        return failed(errno_text());
+    }
+    if (S_ISDIR(st.st_mode))
+        return failed("it is a folder");
+    // A file system that cannot exchange two names: the file replaced is
+    // kept under a spare name in the staging folder (a hard link, so that
+    // the name always leads to a file, or else moved) while the new one
+    // takes its name, and then takes the new one's place there, as an
+    // exchange leaves it. No file of the set's has the spare name "~".
+    const std::string spare = folders_[folders_[folders_[f.staged_in].root].stage_root].relative + "/~";
+    const bool linked = linkat(dir, to.c_str(), stage_dir, spare.c_str(), 0) == 0;
+    if (!linked && renameat(dir, to.c_str(), stage_dir, spare.c_str()) != 0)
+        return failed(errno_text());
+    if (renameat(stage_dir, from.c_str(), dir, to.c_str()) != 0) {
+        const std::string reason = errno_text();
+        if (linked)
+            unlinkat(stage_dir, spare.c_str(), 0);
+        else
+            renameat(stage_dir, spare.c_str(), dir, to.c_str());
+        return failed(reason);
+    }
+    if (renameat(stage_dir, spare.c_str(), stage_dir, from.c_str()) != 0) {
+        const std::string reason = errno_text();
+        renameat(stage_dir, spare.c_str(), dir, to.c_str());
+        return failed(reason);
+    }
+    return true;
+}
+
+// Puts back what the staged files listed before `end` replaced, after a
+// later rename failed: a name that was new goes again.
+void OutputSet::put_back_staged(size_t end)
+{
+    PlacedFiles::Cursor at;
+    placed_.visit_until(at, end, [&](size_t folder, const std::string& name) {
+        const Folder& f = folders_[folder];
+        if (f.staged_in == kNoFolder)
+            return;
+        const int dir = folders_[f.root].fd, stage_dir = staging_dir(folder);
+        const std::string from = staged_path(folder, name), to = below(f, name);
+        struct stat st;
+        if (fstatat(stage_dir, from.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            unlinkat(dir, to.c_str(), 0);
+        else if (renameat2(stage_dir, from.c_str(), dir, to.c_str(), RENAME_EXCHANGE) != 0)
+            renameat(stage_dir, from.c_str(), dir, to.c_str());
+    });
+}
+
+// The staged files, in the order they were listed; when one cannot be
+// moved, those before it are put back.
+bool OutputSet::move_all_staged(std::string& error)
+{
+    bool ok = true;
+    size_t failed_at = 0;
+    PlacedFiles::Cursor at;
+    placed_.visit_until(at, placed_.size(), [&](size_t folder, const std::string& name) {
+        if (ok && folders_[folder].staged_in != kNoFolder && !move_staged(folder, name, error)) {
+            ok = false;
+            failed_at = at.index;
+        }
+    });
+    if (!ok)
+        put_back_staged(failed_at);
+    return ok;
+}
+
+// After the commit: the staging folders hold the files replaced.
+void OutputSet::remove_staging_folders()
+{
+    for (auto it = folders_.rbegin(); it != folders_.rend(); ++it)
+        if (it->stage && it->created) {
+            remove_folder_and_files(it->parent_fd, it->cleanup_path.c_str());
+            release_cleanup(it->cleanup);
+            it->cleanup = nullptr;
+            it->created = false;
+        }
 }
 
 bool OutputSet::write_through_all(std::string& error)

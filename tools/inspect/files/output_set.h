@@ -24,10 +24,20 @@
 //     refused.
 //
 // Files written whole with put() hold no descriptor once put() returns, so
-// a lot of any size runs within a small limit of open files. One whose
-// folder the set created itself (nothing of anyone else's is in there) is
-// renamed into place at once, as soon as it is complete; any other waits,
-// closed, for commit().
+// a lot of any size runs within a small limit of open files. Where they go:
+//   - one whose folder the set created itself (nothing of anyone else's is
+//     in there) is renamed into place at once, as soon as it is complete;
+//   - one for a folder that exists already is written under its own name
+//     into the set's staging folder (".zandrel-inspect-XXXXXX" in the
+//     folder named with make_folder(), or else in that folder itself; in
+//     it a folder for each folder written to) and moved into place by
+//     commit(), exchanged with the file it replaces, which then goes with
+//     the staging folder;
+//   - of either, the set keeps only the name, for the list of files
+//     written: a second run into last run's folder keeps no more than the
+//     first;
+//   - any other (an index file, a link, a folder on another file system
+//     than the one named) waits, closed, for commit().
 //
 // commit(), in this order:
 //   1. every streamed file is flushed, synced and closed, and so are the
@@ -35,12 +45,15 @@
 //      their file system); any failure so far (a write, the
 //      sync, the close) removes every temporary file and every folder the
 //      set created with the files in it, so nothing new is left;
-//   2. the waiting files are renamed into place with the cleanup signals
-//      held (a Ctrl-C then takes effect after the last rename): CommitOrder::
-//      Content files in the order they were created, then CommitOrder::Index
-//      files, so a reader that sees a new index (the JSON document, an HTML
-//      report's front page) finds every file it names already in place. A
-//      rename that fails puts back what the earlier renames replaced;
+//   2. the staged and waiting files are renamed into place with the
+//      cleanup signals held (a Ctrl-C then takes effect after the last
+//      rename): the staged files in the order they were listed, the other
+//      CommitOrder::Content files in the order they were created, then
+//      CommitOrder::Index files, so a reader that sees a new index (the JSON
+//      document, an HTML report's front page) finds every file it names
+//      already in place. A rename that fails puts back what the earlier
+//      renames replaced; the staging folders then go, with the files that
+//      were replaced;
 //   3. then devices, FIFOs and standard output receive their bytes, in the
 //      same order; standard output is closed and the close checked, so a
 //      full disk behind it is an error too.
@@ -184,11 +197,13 @@ public:
 
     // A whole file written ahead of its turn, from any thread, so that its
     // bytes need not wait in memory for it: into a folder this set created
-    // it goes into place at once (done), and list() then lists it in the
-    // turn the caller gives, so that the list of files written does not
-    // depend on which thread came first. Any other file is left to put()
-    // in its turn (done stays false, nothing is written). False with the
-    // reason when the file could not be written.
+    // it goes into place at once, into one that existed it is staged (done
+    // either way), and list() then lists it in the turn the caller gives,
+    // so that the list of files written does not depend on which thread
+    // came first. A file that would wait for the commit among the set's
+    // entries (a link, an index) is left to put() in its turn (done stays
+    // false, nothing is written). False with the reason when the file could
+    // not be written.
     struct PutAhead {
         bool done = false;
         bool waits = false; // on a file system that cannot refuse to replace: listed as put
@@ -217,10 +232,13 @@ public:
     std::vector<std::string> written_paths();
     void for_each_written(const std::function<void(const std::string& path)>& visit);
 
-    // The existing files that create() is to replace or write through.
+    // The existing files that create() is to replace or write through, and
+    // those put() is to replace that wait for the commit; not those staged
+    // (a lot's pictures, put after its inputs were checked against this).
     std::vector<FileIdentity> replaced_files();
 
 private:
+    static constexpr size_t kNoFolder = static_cast<size_t>(-1);
     struct Folder {
         std::string key;      // the folder as the caller's paths spell it ("" for the working folder)
         size_t root;          // the folder whose descriptor it is reached from
@@ -234,13 +252,17 @@ private:
         CleanupEntry* cleanup = nullptr;
         int parent_fd = -1;            // what the cleanup path is relative to
         std::string cleanup_path;
-        size_t placed = 0;             // files put into place at once (see PlacedFiles)
+        size_t placed = 0;             // files put into place at once or staged (see PlacedFiles)
+        bool stage = false;            // a staging folder of this set's (created too)
+        size_t staged_in = kNoFolder;  // the staging folder of this folder's files
+        size_t stage_root = kNoFolder; // a root: the staging folder that holds those of the folders below it
     };
     // Where a file goes, its name claimed.
     struct Claim {
         size_t folder = 0;
         std::string name;
         bool replaces = false; // an existing file of that name is there
+        enum class Way { PlaceNow, Stage, Wait } way = Way::Wait;
     };
     // A file of the set that waits for the commit (or failed), in the order
     // they were created. A file put whole into place at once has none: it
@@ -258,10 +280,12 @@ private:
     };
 
     // The files put whole into place at once, in a folder the set created,
-    // in the order they were placed: all the set needs of them is their
-    // folder and name for the list of files written. Removing them with the
-    // folder needs no list, and once a file is in place the file system
-    // itself refuses a second of its name (placing_ does until then). Each
+    // or staged for a folder that existed, in the order they were placed:
+    // all the set needs of them is their folder and name, for the list of
+    // files written and the commit's moves. Removing them with the folder
+    // (the staging folder) needs no list, and once a file is in place (or
+    // staged) the file system itself refuses a second of its name
+    // (placing_ does until then). Each
     // is the folder's index, how many leading bytes its name shares with
     // the name before it (a unit's pictures share the unit's name) and the
     // rest of the name, ended by a zero byte, in blocks that are never moved.
@@ -287,10 +311,21 @@ private:
 
     bool put_whole(const std::string& path, const void* data, size_t size, std::string& error, CommitOrder order,
                    PutAhead* ahead);
+    bool may_stage(size_t folder, const std::string& name) const;
+    size_t found_staging_folder(size_t folder);
+    size_t staging_folder_of(size_t folder, std::string& error);
+    int staging_dir(size_t folder) const;
+    size_t make_staging_folder(size_t root, const std::string& relative, std::string& error);
+    std::string staged_path(size_t folder, const std::string& name) const;
+    bool move_staged(size_t folder, const std::string& name, std::string& error);
+    void put_back_staged(size_t end);
+    bool move_all_staged(std::string& error);
+    void remove_staging_folders();
     size_t folder_for(const std::string& key, bool named_by_caller, std::string& error);
     size_t open_root(const std::string& key, int fd, std::string& error);
     bool made_by_this_set(dev_t dev, ino_t ino) const;
-    bool check_target(size_t folder, const std::string& name, bool& replaces, mode_t& mode, std::string& error);
+    bool check_target(size_t folder, const std::string& name, bool& replaces, mode_t& mode, FileIdentity& existing,
+                      std::string& error);
     bool reserve(const std::string& path, CommitOrder order, Claim& claim, mode_t& mode, std::string& error);
     Entry& add_entry(const Claim& claim, CommitOrder order);
     bool make_temporary(int dir, const std::string& folder, int& fd, std::string& temp, CleanupEntry*& cleanup,
