@@ -154,6 +154,9 @@ const std::string kEscapeName = "\x1B]0;owned\x07\x1B[2J.bin";
 const std::string kLongName = std::string(245, 'n') + ".bin";
 
 
+// The folder of a report's first unit pages, which a row mounts.
+const char kMountedPages[] = "h/units/000";
+
 // Two units' pictures, report and detail files, in folders below `under`.
 std::vector<std::string> two_units_into(const TempDir& dir, const std::string& under)
 {
@@ -484,6 +487,22 @@ const FaultCase kFaults[] = {
          std::sort(fresh.begin(), fresh.end());
          EXPECT_EQ(again, fresh);
      }},
+    {"a second run into a report with a folder mounted inside it", "19.2",
+     [](const TempDir& dir) {
+         const ToolRun first = run_tool(expand({"--report", "none", "--html", "@/h", "#/qorin.bin"}, dir));
+         if (first.status != 0)
+             return "the first run failed: " + first.err;
+         // The unit pages' folder on itself: the same file system, another
+         // mount, which a rename cannot cross.
+         if (mount(dir.file(kMountedPages).c_str(), dir.file(kMountedPages).c_str(), nullptr, MS_BIND, nullptr) != 0)
+             return std::string("cannot bind-mount here (mount: ") + std::strerror(errno) + ")";
+         return std::string();
+     },
+     {"--report", "none", "--html", "@/h", "#/qorin.bin"}, How::Once, 0, 0, "",
+     [](const TempDir& dir, const ToolRun&) {
+         EXPECT_NE(text_of(dir.file(std::string(kMountedPages) + "/qorin.bin.html")).find("qorin.bin"),
+                   std::string::npos);
+     }},
 };
 
 // Rows show by name in failure messages.
@@ -494,7 +513,11 @@ void PrintTo(const FaultCase& c, std::ostream* out)
 
 class ToolFileFaults : public testing::TestWithParam<FaultCase> {
 protected:
-    void TearDown() override { umount2(dir_.file("small").c_str(), MNT_DETACH); }
+    void TearDown() override
+    {
+        umount2(dir_.file("small").c_str(), MNT_DETACH);
+        umount2(dir_.file(kMountedPages).c_str(), MNT_DETACH);
+    }
     TempDir dir_;
 };
 

@@ -132,6 +132,15 @@ std::string temp_letters()
 
 const char kSameFile[] = "cannot write: another output of this run goes to the same file";
 
+// The mount a folder is on, 0 where the kernel does not say.
+uint64_t mount_of(int dir, const char* path)
+{
+    struct statx st;
+    if (statx(dir, path, AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &st) == 0 && (st.stx_mask & STATX_MNT_ID) != 0)
+        return st.stx_mnt_id;
+    return 0;
+}
+
 } // namespace
 
 bool OutputFile::write(const void* data, size_t size)
@@ -594,12 +603,17 @@ bool OutputSet::reserve(const std::string& path, CommitOrder order, Claim& claim
 
 // A file for a folder that existed may be staged when its name is free or
 // an existing file's, and the staging folder beside it can be moved from:
-// the same file system as the folder the caller named.
-bool OutputSet::may_stage(size_t folder, const std::string& name) const
+// the same mount as the folder the caller named (a bind mount of the same
+// file system refuses a rename across it too).
+bool OutputSet::may_stage(size_t folder, const std::string& name)
 {
-    const Folder& f = folders_[folder];
+    Folder& f = folders_[folder];
     const Folder& root = folders_[f.root];
     if (f.created || f.ours || f.stage || f.dev != root.dev)
+        return false;
+    if (f.same_mount < 0)
+        f.same_mount = f.relative.empty() || mount_of(root.fd, f.relative.c_str()) == mount_of(root.fd, ".");
+    if (f.same_mount == 0)
         return false;
     struct stat st;
     if (fstatat(root.fd, below(f, name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)

@@ -36,8 +36,8 @@
 //   - of either, the set keeps only the name, for the list of files
 //     written: a second run into last run's folder keeps no more than the
 //     first;
-//   - any other (an index file, a link, a folder on another file system
-//     than the one named) waits, closed, for commit().
+//   - any other (an index file, a link, a folder on another mount than the
+//     one named, where no rename reaches) waits, closed, for commit().
 //
 // commit(), in this order:
 //   1. every streamed file is flushed, synced and closed, and so are the
@@ -256,6 +256,7 @@ private:
         bool stage = false;            // a staging folder of this set's (created too)
         size_t staged_in = kNoFolder;  // the staging folder of this folder's files
         size_t stage_root = kNoFolder; // a root: the staging folder that holds those of the folders below it
+        int same_mount = -1;           // on its root's mount: 1, 0, or -1 until looked at
     };
     // Where a file goes, its name claimed.
     struct Claim {
@@ -311,7 +312,7 @@ private:
 
     bool put_whole(const std::string& path, const void* data, size_t size, std::string& error, CommitOrder order,
                    PutAhead* ahead);
-    bool may_stage(size_t folder, const std::string& name) const;
+    bool may_stage(size_t folder, const std::string& name);
     size_t found_staging_folder(size_t folder);
     size_t staging_folder_of(size_t folder, std::string& error);
     int staging_dir(size_t folder) const;
