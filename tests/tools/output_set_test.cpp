@@ -465,7 +465,8 @@ TEST(OutputSet, PlacedNamesAreListedWholeWhateverTheyShare)
 
 // The list of files written keeps the order in which they were given,
 // whether a file went into place at once (put whole into a folder of the
-// set's own), waits for the commit, or is an index renamed last; the
+// set's own), is staged for a folder that existed, waits for the commit,
+// or is an index renamed last; the
 // same before and after the commit, and one path at a time the same as the
 // whole list.
 TEST(OutputSet, WrittenFilesAreListedInTheOrderGiven)

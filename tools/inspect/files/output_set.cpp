@@ -578,10 +578,14 @@ bool OutputSet::reserve(const std::string& path, CommitOrder order, Claim& claim
     claim.replaces = replaces;
     // Only a complete file of this run's own folder goes into place before
     // the commit, and only a content file is staged; the name of either is
-    // then claimed by the file itself.
+    // then claimed by the file itself. Where no staging folder can be made
+    // (the folder named is not this user's to write in, only the one below
+    // it) the file waits for the commit as any other.
+    std::string no_stage;
     if (order == CommitOrder::Content && f.created && !replaces)
         claim.way = Claim::Way::PlaceNow;
-    else if (order == CommitOrder::Content && !through_link && may_stage(folder, name))
+    else if (order == CommitOrder::Content && !through_link && may_stage(folder, name) &&
+             staging_folder_of(folder, no_stage) != kNone)
         claim.way = Claim::Way::Stage;
     else
         claim.way = Claim::Way::Wait;
@@ -935,21 +939,9 @@ bool OutputSet::put_whole(const std::string& path, const void* data, size_t size
         folder = f.relative;
         final_name = below(f, claim.name);
         if (claim.way == Claim::Way::Stage) {
-            std::string why;
-            if (staging_folder_of(claim.folder, why) != kNone) {
-                staged = staged_path(claim.folder, claim.name);
-                stage_dir = staging_dir(claim.folder);
-            } else {
-                // No staging folder here (the folder named is not this
-                // user's to write in, only the one below it): the file
-                // waits for the commit as any other.
-                const Place id{f.dev, f.ino, claim.name};
-                placing_.erase(id);
-                taken_.insert(id);
-                claim.way = Claim::Way::Wait;
-            }
-        }
-        if (claim.way == Claim::Way::Wait) {
+            staged = staged_path(claim.folder, claim.name);
+            stage_dir = staging_dir(claim.folder);
+        } else if (claim.way == Claim::Way::Wait) {
             entry = &add_entry(claim, order);
         }
     }
@@ -1068,8 +1060,9 @@ bool OutputSet::commit(std::string& error)
         discard_locked();
         return false;
     }
-    // With the files they replaced.
-    remove_staging_folders();
+    // Only the staging folders are still the set's own: they go, with the
+    // files they replaced.
+    remove_created_folders();
     return write_through_all(error);
 }
 
@@ -1383,11 +1376,13 @@ bool OutputSet::move_all_staged(std::string& error)
     return ok;
 }
 
-// After the commit: the staging folders hold the files replaced.
-void OutputSet::remove_staging_folders()
+// The folders still the set's own, with the files put into them; newest
+// first, so that inner folders go before those that hold them. What
+// another process put there stays, and so does its folder.
+void OutputSet::remove_created_folders()
 {
     for (auto it = folders_.rbegin(); it != folders_.rend(); ++it)
-        if (it->stage && it->created) {
+        if (it->created) {
             remove_folder_and_files(it->parent_fd, it->cleanup_path.c_str());
             release_cleanup(it->cleanup);
             it->cleanup = nullptr;
@@ -1443,15 +1438,7 @@ void OutputSet::discard_locked()
             entry.cleanup = nullptr;
             entry.state = Entry::State::Failed;
         }
-    // The files put into this run's own folders go with them; what another
-    // process put there stays, and so does its folder.
-    for (auto it = folders_.rbegin(); it != folders_.rend(); ++it)
-        if (it->created) {
-            remove_folder_and_files(it->parent_fd, it->cleanup_path.c_str());
-            release_cleanup(it->cleanup);
-            it->cleanup = nullptr;
-            it->created = false;
-        }
+    remove_created_folders();
 }
 
 } // namespace zandrel_inspect

@@ -321,7 +321,7 @@ private:
     bool move_staged(size_t folder, const std::string& name, std::string& error);
     void put_back_staged(size_t end);
     bool move_all_staged(std::string& error);
-    void remove_staging_folders();
+    void remove_created_folders();
     size_t folder_for(const std::string& key, bool named_by_caller, std::string& error);
     size_t open_root(const std::string& key, int fd, std::string& error);
     bool made_by_this_set(dev_t dev, ino_t ino) const;
